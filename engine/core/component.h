@@ -1,0 +1,101 @@
+// Component: behaviour attached to a GameObject. The frame loop calls Awake once when the
+// object first becomes active, OnEnable each time it becomes active and enabled, Start once
+// before the first Update, Update and LateUpdate every frame, OnDisable and OnDestroy.
+// Exceptions thrown from any of them are caught by the caller, logged, and the frame goes on.
+//
+// Every component type declares itself with TD_COMPONENT(Type, Base) and its fields once in
+// a static DeclareFields; TD_REGISTER_COMPONENT(Type) in its .cpp puts it in the registry
+// used by scene loading, Instantiate and the state dump.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+
+namespace td {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+class Task;
+class TaskHandle;
+
+#define TD_COMPONENT(Type, Base)                                    \
+public:                                                             \
+    using Super = Base;                                             \
+    static constexpr const char* StaticTypeName() { return #Type; } \
+    const char* TypeName() const override { return #Type; }         \
+                                                                    \
+private:
+
+class Component : public Object {
+public:
+    using Super = Object;
+    static constexpr const char* StaticTypeName() { return "Component"; }
+    virtual const char* TypeName() const { return "Component"; }
+    template <class L>
+    static void DeclareFields(L&) {}
+
+    Component() = default;
+    ~Component() override;
+
+    GameObject* gameObject() const { return m_gameObject; }
+    Transform* transform() const;
+    const std::string& name() const;
+    bool enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+    bool CompareTag(const std::string& tag) const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    // Staged tasks hosted on this component (stopped when its object is deactivated or it is
+    // destroyed, not when it is only disabled).
+    TaskHandle StartCoroutine(Task task);
+    void StopCoroutine(const TaskHandle& handle);
+    void StopAllCoroutines();
+
+    // Lifecycle hooks.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    // Physics contacts (reported once when a pair starts touching, to both objects).
+    virtual void OnTriggerEnter(Collider* /*other*/) {}
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    // Animation events call named methods; a component lists what events may call.
+    // Return false when the method is unknown.
+    virtual bool InvokeEventMethod(const std::string& /*method*/, const struct EventArg& /*arg*/) { return false; }
+
+    // "Type on 'ObjectName'" for log lines.
+    std::string Describe() const;
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* m_gameObject = nullptr;
+    bool m_enabled = true;
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_enableCalled = false;  // OnEnable ran and OnDisable has not yet
+};
+
+// Argument of an animation event.
+struct EventArg {
+    enum class Kind { None, Int, Float, String } kind = Kind::None;
+    int i = 0;
+    float f = 0;
+    std::string s;
+};
+
+}  // namespace td

@@ -1,0 +1,130 @@
+// GameObject: a named node of the scene with a tag, a layer (0-31), an active flag, one
+// Transform and its components in the order they were added. The scene owns its root
+// objects; an object owns its components and children.
+//
+// Objects live either in the scene (they get lifecycle calls) or among the assets (templates:
+// they never run; Instantiate copies them into the scene).
+#pragma once
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/transform.h"
+
+namespace td {
+
+class World;
+
+class GameObject : public Object {
+public:
+    ~GameObject() override;
+
+    // A new active object in the current scene (or under parent).
+    static GameObject* Create(const std::string& name = "GameObject", Transform* parent = nullptr);
+    // Finds an active scene object by name (roots first, then depth-first); nullptr if none.
+    static GameObject* Find(const std::string& name);
+
+    const std::string& name() const { return m_name; }
+    void SetName(const std::string& name) { m_name = name; }
+    const std::string& tag() const { return m_tag; }
+    void SetTag(const std::string& tag) { m_tag = tag; }
+    bool CompareTag(const std::string& tag) const { return m_tag == tag; }
+    int layer() const { return m_layer; }
+    void SetLayer(int layer);
+
+    bool activeSelf() const { return m_activeSelf; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+    // In the running scene (not a template, not being torn down).
+    bool inScene() const { return m_inScene; }
+
+    Transform* transform() const { return m_transform; }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+    }
+    Component* AttachComponent(std::unique_ptr<Component> component);
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& ch : m_children)
+            if (includeInactive || ch->m_activeSelf)
+                if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (auto& ch : m_children)
+            if (includeInactive || ch->m_activeSelf) ch->GetComponentsInChildren<T>(out, includeInactive);
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        GetComponentsInChildren(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const GameObject* g = this; g; g = g->m_parent)
+            if (auto* t = g->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+
+    GameObject* parentObject() const { return m_parent; }
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return m_children; }
+    GameObject* FindChild(const std::string& path) const;
+
+    bool dontDestroyOnLoad() const { return m_dontDestroyOnLoad; }
+
+private:
+    friend class World;
+    friend class Transform;
+    explicit GameObject(std::string name);
+
+    std::string m_name;
+    std::string m_tag = "Untagged";
+    int m_layer = 0;
+    bool m_activeSelf = true;
+    bool m_inScene = false;
+    bool m_dontDestroyOnLoad = false;
+    Transform* m_transform = nullptr;
+    GameObject* m_parent = nullptr;
+    std::vector<std::unique_ptr<Component>> m_components;
+    std::vector<std::unique_ptr<GameObject>> m_children;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return m_gameObject ? m_gameObject->GetComponent<T>() : nullptr;
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return m_gameObject ? m_gameObject->GetComponentInChildren<T>(includeInactive) : nullptr;
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return m_gameObject ? m_gameObject->GetComponentInParent<T>() : nullptr;
+}
+
+}  // namespace td

@@ -1,0 +1,48 @@
+// Generational handles for engine objects. Every GameObject and Component owns one slot in
+// the handle table; a handle is (index, generation) and resolves to null once the object is
+// destroyed, and stays null when the slot is recycled. Index 0 is the null handle.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace td {
+
+class Object;
+
+struct ObjectHandle {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+    bool IsNull() const { return index == 0; }
+    friend bool operator==(const ObjectHandle&, const ObjectHandle&) = default;
+};
+
+struct ObjectHandleHash {
+    size_t operator()(const ObjectHandle& h) const {
+        return (size_t(h.index) << 32) ^ size_t(h.generation);
+    }
+};
+
+// The table is process-wide and main-thread only. Do not store the raw pointer it returns.
+class HandleTable {
+public:
+    static ObjectHandle Allocate(Object* obj);
+    static void Release(ObjectHandle h);
+    static Object* Resolve(ObjectHandle h) {
+        auto& s = Slots();
+        if (h.index == 0 || h.index >= s.size()) return nullptr;
+        const Slot& slot = s[h.index];
+        return slot.generation == h.generation ? slot.object : nullptr;
+    }
+    static size_t LiveCount();
+
+private:
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
+    static std::vector<Slot>& Slots();
+    static std::vector<uint32_t>& FreeList();
+};
+
+}  // namespace td

@@ -1,0 +1,219 @@
+#include "engine/core/transform.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "engine/core/gameobject.h"
+#include "engine/core/world.h"
+
+namespace td {
+
+glm::quat EulerToQuat(const glm::vec3& d) {
+    glm::vec3 r = glm::radians(d);
+    glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return qy * qx * qz;
+}
+
+namespace {
+float Wrap360(float a) {
+    a = std::fmod(a, 360.f);
+    if (a < 0) a += 360.f;
+    if (a >= 360.f - 1e-4f) a = 0;  // keep 359.99999 from showing up for a zero angle
+    return a;
+}
+}  // namespace
+
+glm::vec3 QuatToEuler(const glm::quat& qIn) {
+    // Rotation matrix of q = qY * qX * qZ is R = Ry * Rx * Rz; read the angles back from it.
+    glm::quat q = glm::normalize(qIn);
+    glm::mat3 m = glm::mat3_cast(q);
+    // m[col][row]. R[1][2] (row 1, col 2) = -sin(x).
+    float sx = -m[2][1];
+    sx = glm::clamp(sx, -1.f, 1.f);
+    float x = std::asin(sx);
+    float y, z;
+    if (std::abs(sx) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);  // R[0][2], R[2][2]
+        z = std::atan2(m[0][1], m[1][1]);  // R[1][0], R[1][1]
+    } else {
+        // Gimbal lock: put everything into y.
+        z = 0;
+        y = std::atan2(-m[0][2], m[0][0]);
+    }
+    return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+    m_localPosition = p;
+    ++m_version;
+}
+void Transform::SetLocalRotation(const glm::quat& q) {
+    m_localRotation = glm::normalize(q);
+    ++m_version;
+}
+void Transform::SetLocalScale(const glm::vec3& s) {
+    m_localScale = s;
+    ++m_version;
+}
+
+Transform* Transform::parent() const {
+    GameObject* p = gameObject() ? gameObject()->m_parent : nullptr;
+    return p ? p->transform() : nullptr;
+}
+
+Transform* Transform::root() const {
+    const Transform* t = this;
+    while (Transform* p = t->parent()) t = p;
+    return const_cast<Transform*>(t);
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+    glm::mat4 local = glm::translate(glm::mat4(1), m_localPosition) * glm::mat4_cast(m_localRotation) *
+                      glm::scale(glm::mat4(1), m_localScale);
+    if (Transform* p = parent()) return p->localToWorldMatrix() * local;
+    return local;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+glm::vec3 Transform::position() const {
+    if (Transform* p = parent()) return p->TransformPoint(m_localPosition);
+    return m_localPosition;
+}
+
+glm::quat Transform::rotation() const {
+    if (Transform* p = parent()) return p->rotation() * m_localRotation;
+    return m_localRotation;
+}
+
+glm::vec3 Transform::lossyScale() const {
+    if (Transform* p = parent()) return p->lossyScale() * m_localScale;
+    return m_localScale;
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    glm::vec3 local = m_localPosition + m_localRotation * (m_localScale * p);
+    if (Transform* par = parent()) return par->TransformPoint(local);
+    return local;
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+    glm::vec3 inParent = p;
+    if (Transform* par = parent()) inParent = par->InverseTransformPoint(p);
+    glm::vec3 v = glm::inverse(m_localRotation) * (inParent - m_localPosition);
+    auto safe = [](float s) { return std::abs(s) < 1e-12f ? 0.f : 1.f / s; };
+    return v * glm::vec3(safe(m_localScale.x), safe(m_localScale.y), safe(m_localScale.z));
+}
+
+void Transform::SetPosition(const glm::vec3& p) {
+    if (Transform* par = parent()) SetLocalPosition(par->InverseTransformPoint(p));
+    else SetLocalPosition(p);
+}
+
+void Transform::SetRotation(const glm::quat& q) {
+    if (Transform* par = parent()) SetLocalRotation(glm::inverse(par->rotation()) * q);
+    else SetLocalRotation(q);
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+void Transform::Translate(const glm::vec3& delta, Space space) {
+    if (space == Space::Self) SetPosition(position() + rotation() * delta);
+    else SetPosition(position() + delta);
+}
+
+void Transform::Rotate(const glm::vec3& euler, Space space) {
+    glm::quat r = EulerToQuat(euler);
+    if (space == Space::Self) SetLocalRotation(m_localRotation * r);
+    else SetRotation(r * rotation());
+}
+
+void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
+    glm::vec3 dir = target - position();
+    if (glm::length(dir) < 1e-6f) return;
+    dir = glm::normalize(dir);
+    glm::vec3 up = worldUp;
+    if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = glm::vec3(0, 0, 1);
+    // Left-handed look rotation: forward = +Z.
+    glm::vec3 right = glm::normalize(glm::cross(up, dir));
+    glm::vec3 realUp = glm::cross(dir, right);
+    glm::mat3 m(right, realUp, dir);
+    SetRotation(glm::quat_cast(m));
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    GameObject* go = gameObject();
+    if (!go) return;
+    GameObject* np = newParent ? newParent->gameObject() : nullptr;
+    if (np == go->m_parent) return;
+    assert((!newParent || !newParent->IsChildOf(this)) && "cannot parent an object under its own child");
+    glm::vec3 wp = position();
+    glm::quat wr = rotation();
+    glm::vec3 ws = lossyScale();
+    World::Current().Reparent(go, np);
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        glm::vec3 ps = newParent ? newParent->lossyScale() : glm::vec3(1);
+        auto div = [](float a, float b) { return std::abs(b) < 1e-12f ? a : a / b; };
+        SetLocalScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
+    }
+    ++m_version;
+}
+
+int Transform::childCount() const { return gameObject() ? int(gameObject()->m_children.size()) : 0; }
+
+Transform* Transform::GetChild(int index) const {
+    GameObject* go = gameObject();
+    if (!go || index < 0 || index >= int(go->m_children.size())) return nullptr;
+    return go->m_children[size_t(index)]->transform();
+}
+
+Transform* Transform::Find(const std::string& path) const {
+    GameObject* go = gameObject() ? gameObject()->FindChild(path) : nullptr;
+    return go ? go->transform() : nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+    GameObject* go = gameObject();
+    if (!go) return 0;
+    const auto& list = go->m_parent ? go->m_parent->m_children : World::Current().roots();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == go) return int(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    GameObject* go = gameObject();
+    if (!go || !go->m_parent) return;
+    auto& list = go->m_parent->m_children;
+    int cur = GetSiblingIndex();
+    auto item = std::move(list[size_t(cur)]);
+    list.erase(list.begin() + cur);
+    index = std::clamp(index, 0, int(list.size()));
+    list.insert(list.begin() + index, std::move(item));
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->parent())
+        if (t == other) return true;
+    return false;
+}
+
+std::string Transform::Path() const {
+    std::string p = gameObject() ? gameObject()->name() : "";
+    for (Transform* t = parent(); t; t = t->parent()) p = t->gameObject()->name() + "/" + p;
+    return p;
+}
+
+}  // namespace td

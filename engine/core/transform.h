@@ -1,0 +1,86 @@
+// Transform: local position, rotation and scale of a GameObject relative to its parent.
+//
+// Conventions (one place for them): left-handed, +X right, +Y up, +Z forward. Euler angles
+// are in degrees; a rotation of (x, y, z) turns by z around Z, then by x around X, then by y
+// around Y (q = qY * qX * qZ), so y is the heading, x the pitch and z the roll.
+#pragma once
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/component.h"
+
+namespace td {
+
+enum class Space { World, Self };
+
+glm::quat EulerToQuat(const glm::vec3& degrees);
+glm::vec3 QuatToEuler(const glm::quat& q);  // each angle in [0, 360)
+
+class Transform : public Component {
+    TD_COMPONENT(Transform, Component)
+public:
+    glm::vec3 localPosition() const { return m_localPosition; }
+    glm::quat localRotation() const { return m_localRotation; }
+    glm::vec3 localScale() const { return m_localScale; }
+    glm::vec3 localEulerAngles() const { return QuatToEuler(m_localRotation); }
+    void SetLocalPosition(const glm::vec3& p);
+    void SetLocalRotation(const glm::quat& q);
+    void SetLocalScale(const glm::vec3& s);
+    void SetLocalEulerAngles(const glm::vec3& e) { SetLocalRotation(EulerToQuat(e)); }
+
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+    glm::vec3 lossyScale() const;
+    void SetPosition(const glm::vec3& p);
+    void SetRotation(const glm::quat& q);
+    void SetEulerAngles(const glm::vec3& e) { SetRotation(EulerToQuat(e)); }
+    void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const;
+    glm::vec3 TransformPoint(const glm::vec3& p) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+    glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+    glm::vec3 InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+
+    void Translate(const glm::vec3& delta, Space space = Space::Self);
+    void Rotate(const glm::vec3& eulerDegrees, Space space = Space::Self);
+    void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+
+    // Hierarchy.
+    Transform* parent() const;
+    Transform* root() const;
+    // worldPositionStays keeps the world pose; false keeps the local values.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const;
+    Transform* GetChild(int index) const;
+    // "a/b/c" relative to this transform; nullptr when absent. Inactive children are found.
+    Transform* Find(const std::string& path) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    bool IsChildOf(const Transform* other) const;
+    // Path from the root ("Root/Child/Leaf").
+    std::string Path() const;
+
+    // Bumped whenever this transform's local values change (physics uses it to tell manual moves).
+    uint64_t version() const { return m_version; }
+
+    template <class L>
+    static void DeclareFields(L&) {}  // the scene format writes transforms by hand
+
+private:
+    glm::vec3 m_localPosition{0};
+    glm::quat m_localRotation{1, 0, 0, 0};
+    glm::vec3 m_localScale{1};
+    uint64_t m_version = 0;
+};
+
+}  // namespace td

@@ -1,0 +1,510 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_set>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/core/time.h"
+
+namespace td {
+namespace {
+World* g_current = nullptr;
+
+}  // namespace
+
+World::World() : m_previous(g_current) { g_current = this; }
+
+void World::MarkDestroying(GameObject* go) {
+    go->m_destroying = true;
+    for (auto& c : go->m_components) c->m_destroying = true;
+    for (auto& ch : go->m_children) MarkDestroying(ch.get());
+}
+
+World::~World() {
+    m_tasks.StopAll();
+    // Tear the scene down with the usual callbacks, then the templates silently.
+    while (!m_roots.empty()) DestroyNow(m_roots.back().get());
+    m_templates.clear();
+    m_tasks.StopAll();
+    m_systems.clear();
+    m_ownedSystems.clear();
+    g_current = m_previous;
+}
+
+World& World::Current() {
+    assert(g_current && "no World exists: create one before using scene objects");
+    return *g_current;
+}
+World* World::CurrentOrNull() { return g_current; }
+
+GameObject* World::CreateObject(const std::string& name, Transform* parent) {
+    std::unique_ptr<GameObject> go(new GameObject(name));
+    GameObject* raw = go.get();
+    if (parent) {
+        GameObject* p = parent->gameObject();
+        raw->m_parent = p;
+        raw->m_inScene = p->m_inScene;
+        p->m_children.push_back(std::move(go));
+    } else {
+        raw->m_inScene = true;
+        m_roots.push_back(std::move(go));
+    }
+    return raw;
+}
+
+GameObject* World::CreateTemplateObject(const std::string& name, Transform* parent) {
+    std::unique_ptr<GameObject> go(new GameObject(name));
+    GameObject* raw = go.get();
+    if (parent) {
+        GameObject* p = parent->gameObject();
+        raw->m_parent = p;
+        raw->m_inScene = p->m_inScene;
+        p->m_children.push_back(std::move(go));
+    } else {
+        raw->m_inScene = false;
+        m_templates.push_back(std::move(go));
+    }
+    return raw;
+}
+
+void World::OnComponentAttached(Component* c) {
+    m_components.push_back(c->Handle());
+    GameObject* go = c->gameObject();
+    if (!go->m_inScene || !go->activeInHierarchy()) return;
+    ObjectHandle h = c->Handle();
+    c->m_awoken = true;
+    Safe(c, "Awake", [c] { c->Awake(); });
+    if (!HandleTable::Resolve(h)) return;  // destroyed itself in Awake
+    if (c->m_enabled && !c->m_enableCalled && go->activeInHierarchy() && !c->IsDestroying()) CallEnable(c);
+}
+
+void World::CallEnable(Component* c) {
+    c->m_enableCalled = true;
+    Safe(c, "OnEnable", [c] { c->OnEnable(); });
+}
+
+void World::CallDisable(Component* c) {
+    if (!c->m_enableCalled) return;
+    c->m_enableCalled = false;
+    Safe(c, "OnDisable", [c] { c->OnDisable(); });
+}
+
+void World::Propagate(GameObject* go, bool active) {
+    if (!go->m_inScene) return;
+    ObjectHandle goHandle = go->Handle();
+    std::vector<ObjectHandle> comps;
+    comps.reserve(go->m_components.size());
+    for (auto& c : go->m_components) comps.push_back(c->Handle());
+    for (ObjectHandle h : comps) {
+        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
+        if (!c || c == go->m_transform || c->IsDestroying()) continue;
+        if (active) {
+            if (!go->activeInHierarchy()) return;  // a callback deactivated us again
+            if (!c->m_awoken) {
+                c->m_awoken = true;
+                Safe(c, "Awake", [c] { c->Awake(); });
+                c = static_cast<Component*>(HandleTable::Resolve(h));
+                if (!c) continue;
+            }
+            if (c->m_enabled && !c->m_enableCalled && go->activeInHierarchy()) CallEnable(c);
+        } else {
+            CallDisable(c);
+            m_tasks.StopAllFor(h);
+        }
+    }
+    if (!HandleTable::Resolve(goHandle)) return;
+    std::vector<ObjectHandle> kids;
+    for (auto& ch : go->m_children) kids.push_back(ch->Handle());
+    for (ObjectHandle h : kids) {
+        auto* ch = static_cast<GameObject*>(HandleTable::Resolve(h));
+        if (!ch || !ch->m_activeSelf) continue;
+        if (active && !ch->activeInHierarchy()) continue;
+        Propagate(ch, active);
+    }
+}
+
+void World::ReportException(const Component* c, const char* what, const char* message) {
+    std::string who = c ? c->Describe() : std::string("task");
+    LogError(who + ": exception in " + what + ": " + message);
+}
+
+std::unique_ptr<GameObject> World::Detach(GameObject* go) {
+    auto& list = go->m_parent ? go->m_parent->m_children : (go->m_inScene ? m_roots : m_templates);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() == go) {
+            auto p = std::move(list[i]);
+            list.erase(list.begin() + long(i));
+            go->m_parent = nullptr;
+            return p;
+        }
+    }
+    // A root that moved spaces: look in the other list too.
+    auto& other = go->m_inScene ? m_templates : m_roots;
+    for (size_t i = 0; i < other.size(); ++i) {
+        if (other[i].get() == go) {
+            auto p = std::move(other[i]);
+            other.erase(other.begin() + long(i));
+            return p;
+        }
+    }
+    assert(false && "object is not in the world");
+    return nullptr;
+}
+
+void World::SetInScene(GameObject* go, bool inScene) {
+    go->m_inScene = inScene;
+    for (auto& ch : go->m_children) SetInScene(ch.get(), inScene);
+}
+
+void World::Reparent(GameObject* go, GameObject* newParent) {
+    bool wasActive = go->m_inScene && go->activeInHierarchy();
+    bool wasInScene = go->m_inScene;
+    auto owned = Detach(go);
+    bool inScene = newParent ? newParent->m_inScene : wasInScene;
+    SetInScene(go, inScene);
+    if (newParent) {
+        go->m_parent = newParent;
+        newParent->m_children.push_back(std::move(owned));
+    } else {
+        (inScene ? m_roots : m_templates).push_back(std::move(owned));
+    }
+    bool nowActive = go->m_inScene && go->activeInHierarchy();
+    if (wasActive != nowActive) {
+        if (nowActive) Propagate(go, true);
+        else {
+            // Left the active scene: disable as if deactivated.
+            bool keep = go->m_inScene;
+            go->m_inScene = true;
+            Propagate(go, false);
+            go->m_inScene = keep;
+        }
+    }
+}
+
+void World::AddToScene(GameObject* root) {
+    if (root->m_parent || root->m_inScene) return;
+    auto owned = Detach(root);
+    SetInScene(root, true);
+    m_roots.push_back(std::move(owned));
+    if (root->activeInHierarchy()) Propagate(root, true);
+}
+
+namespace {
+struct CloneJob {
+    const Component* src;
+    Component* dst;
+};
+
+void CloneRec(World& w, const GameObject* src, Transform* parent, RemapContext& remap, std::vector<CloneJob>& jobs) {
+    GameObject* dst = w.CreateTemplateObject(src->name(), parent);
+    dst->SetTag(src->tag());
+    dst->SetLayer(src->layer());
+    if (!src->activeSelf()) dst->SetActive(false);
+    Transform* st = src->transform();
+    Transform* dt = dst->transform();
+    dt->SetLocalPosition(st->localPosition());
+    dt->SetLocalRotation(st->localRotation());
+    dt->SetLocalScale(st->localScale());
+    remap.map[src->Handle()] = dst->Handle();
+    remap.map[st->Handle()] = dt->Handle();
+    for (auto& c : src->components()) {
+        if (c.get() == st || c->IsDestroying()) continue;
+        const ComponentType* type = ComponentRegistry::Find(std::type_index(typeid(*c)));
+        if (!type) {
+            LogError(std::string("Instantiate: component ") + c->TypeName() + " on '" + src->name() +
+                     "' is not registered and was not copied");
+            continue;
+        }
+        auto copy = type->create();
+        Component* raw = dst->AttachComponent(std::move(copy));
+        raw->SetEnabled(c->enabled());
+        remap.map[c->Handle()] = raw->Handle();
+        jobs.push_back({c.get(), raw});
+    }
+    for (auto& ch : src->children())
+        if (!ch->IsDestroying()) CloneRec(w, ch.get(), dt, remap, jobs);
+}
+}  // namespace
+
+GameObject* World::Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {
+    if (!original) {
+        LogError("Instantiate: the object to copy is null");
+        return nullptr;
+    }
+    RemapContext remap;
+    std::vector<CloneJob> jobs;
+    CloneRec(*this, original, nullptr, remap, jobs);
+    GameObject* root = static_cast<GameObject*>(HandleTable::Resolve(remap.map[original->Handle()]));
+    for (auto& j : jobs) CopyFields(*j.src, *j.dst, remap);
+    root->SetName(original->name() + "(Clone)");
+    Transform* rt = root->transform();
+    Transform* ot = original->transform();
+    if (!parent) {
+        rt->SetLocalPosition(ot->position());
+        rt->SetLocalRotation(ot->rotation());
+        auto owned = Detach(root);
+        SetInScene(root, true);
+        m_roots.push_back(std::move(owned));
+        if (root->activeInHierarchy()) Propagate(root, true);
+    } else {
+        if (worldPositionStays) {
+            rt->SetLocalPosition(ot->position());
+            rt->SetLocalRotation(ot->rotation());
+        }
+        // Attach while still in the template space, then enter the parent's space.
+        auto owned = Detach(root);
+        GameObject* p = parent->gameObject();
+        root->m_parent = p;
+        p->m_children.push_back(std::move(owned));
+        if (worldPositionStays) {
+            glm::vec3 wp = ot->position();
+            glm::quat wr = ot->rotation();
+            rt->SetPosition(wp);
+            rt->SetRotation(wr);
+        }
+        SetInScene(root, p->m_inScene);
+        if (root->m_inScene && root->activeInHierarchy()) Propagate(root, true);
+    }
+    return root;
+}
+
+GameObject* World::CloneDetached(const GameObject* original, Transform* templateParent) {
+    if (!original) return nullptr;
+    RemapContext remap;
+    std::vector<CloneJob> jobs;
+    CloneRec(*this, original, templateParent, remap, jobs);
+    for (auto& j : jobs) CopyFields(*j.src, *j.dst, remap);
+    return static_cast<GameObject*>(HandleTable::Resolve(remap.map[original->Handle()]));
+}
+
+GameObject* World::Instantiate(const GameObject* original, const glm::vec3& position, const glm::quat& rotation,
+                               Transform* parent) {
+    if (!original) return Instantiate(original, parent);
+    GameObject* go = Instantiate(original, parent, false);
+    if (go) {
+        go->transform()->SetPosition(position);
+        go->transform()->SetRotation(rotation);
+    }
+    return go;
+}
+
+void World::Destroy(Object* obj, float delay) {
+    if (!obj || obj->IsDestroying()) return;
+    if (delay > 0) {
+        m_destroyQueue.push_back({obj->Handle(), Time::timeAsDouble() + delay});
+        return;
+    }
+    if (auto* go = dynamic_cast<GameObject*>(obj)) MarkDestroying(go);
+    else {
+        auto* c = dynamic_cast<Component*>(obj);
+        assert(c && "Destroy takes a GameObject or a Component");
+        if (c == c->gameObject()->transform()) {
+            LogError("Destroying the transform of '" + c->name() + "' is not allowed; destroy the object");
+            return;
+        }
+        c->m_destroying = true;
+    }
+    m_destroyQueue.push_back({obj->Handle(), -1});
+}
+
+void World::DestroyImmediate(Object* obj) {
+    if (!obj) return;
+    if (auto* go = dynamic_cast<GameObject*>(obj)) DestroyNow(go);
+    else if (auto* c = dynamic_cast<Component*>(obj)) {
+        if (c == c->gameObject()->transform()) {
+            LogError("Destroying the transform of '" + c->name() + "' is not allowed; destroy the object");
+            return;
+        }
+        DestroyComponentNow(c);
+    }
+}
+
+void World::TearDown(GameObject* go, bool wasActive) {
+    // Disable everything that was live, then OnDestroy for everything that woke up.
+    std::vector<ObjectHandle> all;
+    std::vector<GameObject*> stack{go};
+    std::vector<ObjectHandle> objects;
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        objects.push_back(g->Handle());
+        for (auto& c : g->m_components)
+            if (c.get() != g->m_transform) all.push_back(c->Handle());
+        for (auto it = g->m_children.rbegin(); it != g->m_children.rend(); ++it) stack.push_back(it->get());
+    }
+    for (ObjectHandle h : objects) {
+        if (Object* o = HandleTable::Resolve(h)) o->m_destroying = true;
+    }
+    for (ObjectHandle h : all) {
+        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
+        if (!c) continue;
+        m_tasks.StopAllFor(h);
+        if (wasActive) CallDisable(c);
+    }
+    for (ObjectHandle h : all) {
+        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
+        if (!c) continue;
+        c->m_destroying = true;
+        if (c->m_awoken && c->m_gameObject->m_inScene) Safe(c, "OnDestroy", [c] { c->OnDestroy(); });
+        m_tasks.StopAllFor(h);
+    }
+    m_deadComponents += all.size();
+}
+
+void World::DestroyNow(GameObject* go) {
+    ObjectHandle h = go->Handle();
+    bool wasActive = go->m_inScene && go->activeInHierarchy();
+    TearDown(go, wasActive);
+    go = static_cast<GameObject*>(HandleTable::Resolve(h));
+    if (!go) return;  // destroyed by one of its own callbacks
+    auto owned = Detach(go);
+    owned.reset();
+}
+
+void World::DestroyComponentNow(Component* c) {
+    ObjectHandle h = c->Handle();
+    GameObject* go = c->m_gameObject;
+    bool live = go->m_inScene && go->activeInHierarchy();
+    m_tasks.StopAllFor(h);
+    if (live) CallDisable(c);
+    c->m_destroying = true;
+    if (c->m_awoken && go->m_inScene) Safe(c, "OnDestroy", [c] { c->OnDestroy(); });
+    if (!HandleTable::Resolve(h)) return;
+    auto& list = go->m_components;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == c) {
+            list.erase(list.begin() + long(i));
+            break;
+        }
+    ++m_deadComponents;
+}
+
+void World::ProcessDestroyQueue() {
+    double now = Time::timeAsDouble();
+    bool any = true;
+    while (any) {
+        any = false;
+        std::vector<Pending> due;
+        std::vector<Pending> later;
+        for (auto& p : m_destroyQueue) (p.time <= now + 1e-9 ? due : later).push_back(p);
+        m_destroyQueue = std::move(later);
+        for (auto& p : due) {
+            Object* o = HandleTable::Resolve(p.handle);
+            if (!o) continue;
+            any = true;
+            DestroyImmediate(o);
+        }
+    }
+}
+
+void World::DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    while (go->m_parent) go = go->m_parent;
+    go->m_dontDestroyOnLoad = true;
+}
+
+GameObject* World::Find(const std::string& name) const {
+    std::vector<GameObject*> stack;
+    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (!g->m_activeSelf || g->IsDestroying()) continue;
+        if (g->m_name == name) return g;
+        for (auto it = g->m_children.rbegin(); it != g->m_children.rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
+void World::LoadScene(const std::string& name) { m_pendingScene = name; }
+
+bool World::LoadSceneNow(const std::string& name) {
+    for (auto* s : m_systems) s->BeforeSceneUnload();
+    std::vector<ObjectHandle> doomed;
+    for (auto& r : m_roots)
+        if (!r->m_dontDestroyOnLoad) doomed.push_back(r->Handle());
+    for (ObjectHandle h : doomed)
+        if (auto* go = static_cast<GameObject*>(HandleTable::Resolve(h))) DestroyNow(go);
+    if (!m_sceneBuilder) {
+        LogError("Scene '" + name + "' cannot be loaded: no scene loader is set");
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = m_sceneBuilder(*this, name);
+    } catch (const std::exception& e) {
+        LogError(std::string("Scene '") + name + "' cannot be loaded: " + e.what());
+        ok = false;
+    }
+    if (ok) m_sceneName = name;
+    return ok;
+}
+
+void World::DoSceneLoad(const std::string& name) { LoadSceneNow(name); }
+
+void World::AddSystem(WorldSystem* system) {
+    if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end()) m_systems.push_back(system);
+}
+
+void World::RemoveSystem(WorldSystem* system) {
+    m_systems.erase(std::remove(m_systems.begin(), m_systems.end(), system), m_systems.end());
+}
+
+void World::CompactComponents() {
+    m_components.erase(std::remove_if(m_components.begin(), m_components.end(),
+                                      [](ObjectHandle h) { return HandleTable::Resolve(h) == nullptr; }),
+                       m_components.end());
+    m_deadComponents = 0;
+}
+
+void World::Tick(float dt, float realDt) {
+    Time::BeginFrame(dt, realDt < 0 ? dt : realDt);
+    // 1. input
+    Input::SampleFrame();
+    std::vector<ObjectHandle> snapshot = m_components;
+    // 2. Start
+    for (ObjectHandle h : snapshot) {
+        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
+        if (!c || c->m_started || !c->m_awoken || c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+        c->m_started = true;
+        Safe(c, "Start", [c] { c->Start(); });
+    }
+    // 3. physics and contacts
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Physics(dt);
+    // 4. Update
+    snapshot = m_components;
+    for (ObjectHandle h : snapshot) {
+        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
+        if (!c || !c->m_started || c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+        Safe(c, "Update", [c] { c->Update(); });
+    }
+    // 5. staged tasks (time and frame waits)
+    m_tasks.ResumeTimed();
+    // 6. tweens and animators
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Animate(dt);
+    // 7. LateUpdate
+    snapshot = m_components;
+    for (ObjectHandle h : snapshot) {
+        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
+        if (!c || !c->m_started || c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+        Safe(c, "LateUpdate", [c] { c->LateUpdate(); });
+    }
+    // 8. rendering
+    if (m_rendering)
+        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
+    // 9. end-of-frame tasks
+    m_tasks.ResumeEndOfFrame();
+    // 10. deferred destruction, then a requested scene load
+    ProcessDestroyQueue();
+    if (!m_pendingScene.empty()) {
+        std::string name = std::move(m_pendingScene);
+        m_pendingScene.clear();
+        DoSceneLoad(name);
+    }
+    if (m_deadComponents > 64 && m_deadComponents * 2 > m_components.size()) CompactComponents();
+}
+
+}  // namespace td

@@ -1,0 +1,177 @@
+// World: the running scene, the template space, the staged-task scheduler and the frame loop.
+// One World is current at a time (tests make their own). The scene structure never changes
+// while it is being walked: destruction is deferred to the end of the frame and walks go over
+// snapshots of handles.
+//
+// Frame order of Tick(dt):
+//  1 input sampled   2 Start   3 physics step + contact callbacks   4 Update
+//  5 timed/frame tasks resume   6 tweens and animators   7 LateUpdate   8 render
+//  9 end-of-frame tasks resume   10 deferred destruction, then a requested scene load
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/gameobject.h"
+#include "engine/core/task.h"
+
+namespace td {
+
+// Engine subsystems (physics, animation, rendering) plug into the frame loop through this.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void Physics(float /*dt*/) {}   // step 3
+    virtual void Animate(float /*dt*/) {}   // step 6
+    virtual void Render() {}                // step 8
+    virtual void BeforeSceneUnload() {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    static World& Current();
+    static World* CurrentOrNull();
+
+    // Objects.
+    GameObject* CreateObject(const std::string& name, Transform* parent = nullptr);
+    // A new object in the template space (never runs); used by asset importers.
+    GameObject* CreateTemplateObject(const std::string& name, Transform* parent = nullptr);
+    // Deep copy of a template or a live object, references inside remapped to the copy.
+    GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr, bool worldPositionStays = false);
+    GameObject* Instantiate(const GameObject* original, const glm::vec3& position, const glm::quat& rotation,
+                            Transform* parent = nullptr);
+    template <class T>
+    T* Instantiate(const T* component, Transform* parent = nullptr) {
+        GameObject* copy = Instantiate(component->gameObject(), parent);
+        return copy ? copy->template GetComponent<T>() : nullptr;
+    }
+    // A copy that stays in the template space (under a template-space parent, or as a template
+    // root): nothing wakes up. Importers use it to nest templates.
+    GameObject* CloneDetached(const GameObject* original, Transform* templateParent = nullptr);
+    // Deferred to the end of the frame (or after delay seconds of game time).
+    void Destroy(Object* obj, float delay = 0);
+    void DestroyImmediate(Object* obj);
+    void DontDestroyOnLoad(GameObject* go);
+
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return m_roots; }
+    GameObject* Find(const std::string& name) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto& r : m_roots)
+            if (auto* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& r : m_roots) r->GetComponentsInChildren<T>(out, includeInactive);
+        return out;
+    }
+
+    // Scenes: a load requested now happens at the end of the frame.
+    using SceneBuilder = std::function<bool(World&, const std::string& name)>;
+    void SetSceneBuilder(SceneBuilder builder) { m_sceneBuilder = std::move(builder); }
+    void LoadScene(const std::string& name);
+    // Replaces the scene at once (start-up and tests). Returns false when it cannot be built.
+    bool LoadSceneNow(const std::string& name);
+    const std::string& activeSceneName() const { return m_sceneName; }
+    void SetActiveSceneName(const std::string& n) { m_sceneName = n; }
+    bool pendingSceneLoad() const { return !m_pendingScene.empty(); }
+    // Moves a built (template-space) hierarchy into the scene as a root and activates it.
+    void AddToScene(GameObject* templateSpaceRoot);
+
+    // Frame loop.
+    void Tick(float dt, float realDt = -1);
+    void AddSystem(WorldSystem* system);
+    void RemoveSystem(WorldSystem* system);
+    template <class T>
+    T* GetSystem() const {
+        for (auto* s : m_systems)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+    // Systems owned by the world (created by their modules on first use).
+    template <class T>
+    T& OwnSystem() {
+        if (auto* s = GetSystem<T>()) return *s;
+        auto p = std::make_unique<T>(*this);
+        T* raw = p.get();
+        m_ownedSystems.push_back(std::move(p));
+        AddSystem(raw);
+        return *raw;
+    }
+    TaskScheduler& tasks() { return m_tasks; }
+    bool renderingEnabled() const { return m_rendering; }
+    void SetRenderingEnabled(bool on) { m_rendering = on; }
+
+    // Lifecycle plumbing used by GameObject and Component.
+    void OnComponentAttached(Component* c);
+    void Propagate(GameObject* go, bool active);
+    void CallEnable(Component* c);
+    void CallDisable(Component* c);
+    // Calls fn on c; an exception is logged with c's name and swallowed.
+    template <class F>
+    static void Safe(Component* c, const char* what, F&& fn);
+    static void ReportException(const Component* c, const char* what, const char* message);
+
+    // Moves go under newParent (nullptr = a root of go's space), keeping local values.
+    void Reparent(GameObject* go, GameObject* newParent);
+
+    // Every component in creation order (snapshot of handles, may contain dead ones).
+    const std::vector<ObjectHandle>& allComponents() const { return m_components; }
+
+private:
+    static void MarkDestroying(GameObject* go);
+    void DestroyNow(GameObject* go);
+    void DestroyComponentNow(Component* c);
+    void TearDown(GameObject* go, bool wasActive);
+    void ProcessDestroyQueue();
+    void DoSceneLoad(const std::string& name);
+    void SetInScene(GameObject* go, bool inScene);
+    std::unique_ptr<GameObject> Detach(GameObject* go);
+    void CompactComponents();
+
+    std::vector<std::unique_ptr<GameObject>> m_roots;
+    std::vector<std::unique_ptr<GameObject>> m_templates;
+    std::vector<ObjectHandle> m_components;
+    size_t m_deadComponents = 0;
+    struct Pending {
+        ObjectHandle handle;
+        double time;
+    };
+    std::vector<Pending> m_destroyQueue;
+    std::vector<WorldSystem*> m_systems;
+    std::vector<std::unique_ptr<WorldSystem>> m_ownedSystems;
+    TaskScheduler m_tasks;
+    SceneBuilder m_sceneBuilder;
+    std::string m_sceneName;
+    std::string m_pendingScene;
+    bool m_rendering = false;
+    World* m_previous = nullptr;
+    friend class GameObject;
+    friend class Transform;
+};
+
+template <class F>
+void World::Safe(Component* c, const char* what, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        ReportException(c, what, e.what());
+    } catch (...) {
+        ReportException(c, what, "unknown exception");
+    }
+}
+
+// Unity-style shortcuts to the current world.
+inline GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr) {
+    return World::Current().Instantiate(original, parent);
+}
+inline void Destroy(Object* obj, float delay = 0) { World::Current().Destroy(obj, delay); }
+inline void DestroyImmediate(Object* obj) { World::Current().DestroyImmediate(obj); }
+inline void DontDestroyOnLoad(GameObject* go) { World::Current().DontDestroyOnLoad(go); }
+
+}  // namespace td

@@ -1,0 +1,191 @@
+// Lifecycle, frame order, activation, destruction and null references.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/reflect.h"
+#include "engine/core/world.h"
+
+using namespace td;
+
+namespace {
+std::vector<std::string> g_calls;
+
+class Probe : public Component {
+    TD_COMPONENT(Probe, Component)
+public:
+    std::string tag = "p";
+    bool throwInUpdate = false;
+    bool destroySelfInUpdate = false;
+    void Awake() override { g_calls.push_back(tag + ".Awake"); }
+    void OnEnable() override { g_calls.push_back(tag + ".OnEnable"); }
+    void Start() override { g_calls.push_back(tag + ".Start"); }
+    void Update() override {
+        g_calls.push_back(tag + ".Update");
+        if (throwInUpdate) throw std::runtime_error("boom");
+        if (destroySelfInUpdate) World::Current().Destroy(gameObject());
+    }
+    void LateUpdate() override { g_calls.push_back(tag + ".LateUpdate"); }
+    void OnDisable() override { g_calls.push_back(tag + ".OnDisable"); }
+    void OnDestroy() override { g_calls.push_back(tag + ".OnDestroy"); }
+    template <class L>
+    static void DeclareFields(L& f) {
+        f("tag", &Probe::tag);
+    }
+};
+TD_REGISTER_COMPONENT(Probe);
+
+class OrderSystem : public WorldSystem {
+public:
+    void Physics(float) override { g_calls.push_back("physics"); }
+    void Animate(float) override { g_calls.push_back("animate"); }
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Time::Reset();
+        g_calls.clear();
+    }
+    World world;
+};
+}  // namespace
+
+TEST_F(LifecycleTest, AwakeAndEnableAtOnceStartBeforeFirstUpdateInFrameOrder) {
+    OrderSystem sys;
+    world.AddSystem(&sys);
+    auto* go = world.CreateObject("A");
+    auto* p = go->AddComponent<Probe>();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.Awake", "p.OnEnable"}));
+    g_calls.clear();
+    world.Tick(1 / 60.f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.Start", "physics", "p.Update", "animate", "p.LateUpdate"}));
+    g_calls.clear();
+    world.Tick(1 / 60.f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"physics", "p.Update", "animate", "p.LateUpdate"}));
+    (void)p;
+    world.RemoveSystem(&sys);
+}
+
+TEST_F(LifecycleTest, InactiveObjectsGetNothingUntilActivated) {
+    auto* parent = world.CreateObject("Parent");
+    parent->SetActive(false);
+    auto* child = world.CreateObject("Child", parent->transform());
+    child->AddComponent<Probe>();
+    world.Tick(0.1f);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_FALSE(child->activeInHierarchy());
+    parent->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.Awake", "p.OnEnable"}));
+    g_calls.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnDisable"}));
+    g_calls.clear();
+    parent->SetActive(true);  // Awake only once
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, DisabledComponentSkipsUpdateButKeepsAwake) {
+    auto* go = world.CreateObject("A");
+    auto* p = go->AddComponent<Probe>();
+    p->SetEnabled(false);
+    g_calls.clear();
+    world.Tick(0.1f);
+    EXPECT_TRUE(g_calls.empty());
+    p->SetEnabled(true);
+    world.Tick(0.1f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnEnable", "p.Start", "p.Update", "p.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredAndRefsReadNull) {
+    auto* go = world.CreateObject("A");
+    auto* child = world.CreateObject("Child", go->transform());
+    auto* p = child->AddComponent<Probe>();
+    Ref<GameObject> rgo(go);
+    Ref<Probe> rp(p);
+    ObjectHandle oldHandle = p->Handle();
+    world.Tick(0.1f);
+    g_calls.clear();
+    world.Destroy(go);
+    EXPECT_FALSE(rgo) << "a destroyed object reads as null at once";
+    EXPECT_FALSE(rp) << "its children's components too";
+    EXPECT_NE(rgo.Get(), nullptr) << "but it still exists until the end of the frame";
+    world.Tick(0.1f);
+    EXPECT_EQ(rgo.Get(), nullptr);
+    EXPECT_EQ(rp.Get(), nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnDisable", "p.OnDestroy"}));
+    // A recycled slot does not revive the old handle.
+    auto* other = world.CreateObject("B")->AddComponent<Probe>();
+    (void)other;
+    EXPECT_EQ(HandleTable::Resolve(oldHandle), nullptr);
+}
+
+TEST_F(LifecycleTest, DestroyImmediateAndDelayedDestroy) {
+    auto* a = world.CreateObject("A");
+    a->AddComponent<Probe>();
+    Ref<GameObject> ra(a);
+    world.DestroyImmediate(a);
+    EXPECT_EQ(ra.Get(), nullptr);
+    auto* b = world.CreateObject("B");
+    Ref<GameObject> rb(b);
+    world.Destroy(b, 0.5f);
+    for (int i = 0; i < 20; ++i) world.Tick(0.02f);  // 0.4 s
+    EXPECT_TRUE(rb);
+    for (int i = 0; i < 6; ++i) world.Tick(0.02f);
+    EXPECT_EQ(rb.Get(), nullptr);
+}
+
+TEST_F(LifecycleTest, ExceptionInUpdateIsLoggedWithComponentNameAndFrameGoesOn) {
+    ScopedLogCapture log;
+    auto* a = world.CreateObject("Bad")->AddComponent<Probe>();
+    a->throwInUpdate = true;
+    a->tag = "a";
+    auto* b = world.CreateObject("Good")->AddComponent<Probe>();
+    b->tag = "b";
+    g_calls.clear();
+    world.Tick(0.1f);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "Probe on 'Bad'"));
+    EXPECT_TRUE(log->Contains("boom"));
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "b.Update"), g_calls.end());
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "a.LateUpdate"), g_calls.end());
+}
+
+TEST_F(LifecycleTest, SelfDestroyDuringUpdateIsSafe) {
+    auto* a = world.CreateObject("A")->AddComponent<Probe>();
+    a->destroySelfInUpdate = true;
+    Ref<Probe> ra(a);
+    world.Tick(0.1f);
+    EXPECT_EQ(ra.Get(), nullptr);
+}
+
+TEST_F(LifecycleTest, SceneLoadKeepsPersistentObjectsAtEndOfFrame) {
+    world.SetSceneBuilder([](World& w, const std::string& name) {
+        w.CreateObject("FromScene_" + name);
+        return true;
+    });
+    auto* keep = world.CreateObject("Keep");
+    world.DontDestroyOnLoad(keep);
+    world.CreateObject("Drop");
+    world.LoadScene("Next");
+    EXPECT_NE(world.Find("Drop"), nullptr) << "the load happens at the end of the frame";
+    world.Tick(0.1f);
+    EXPECT_EQ(world.Find("Drop"), nullptr);
+    EXPECT_NE(world.Find("Keep"), nullptr);
+    EXPECT_NE(world.Find("FromScene_Next"), nullptr);
+    EXPECT_EQ(world.activeSceneName(), "Next");
+}
+
+TEST_F(LifecycleTest, LookupsByTypeAndPath) {
+    auto* root = world.CreateObject("bg");
+    auto* btn = world.CreateObject("AdSkinBtn", root->transform());
+    auto* p = world.CreateObject("Icon", btn->transform())->AddComponent<Probe>();
+    EXPECT_EQ(root->FindChild("AdSkinBtn/Icon"), p->gameObject());
+    EXPECT_EQ(root->transform()->Find("AdSkinBtn/Missing"), nullptr);
+    EXPECT_EQ(root->GetComponentInChildren<Probe>(), p);
+    EXPECT_EQ(p->GetComponentInParent<Probe>(), p);
+    EXPECT_EQ(world.FindObjectOfType<Probe>(), p);
+    btn->SetActive(false);
+    EXPECT_EQ(root->GetComponentInChildren<Probe>(), nullptr);
+    EXPECT_EQ(root->GetComponentInChildren<Probe>(true), p);
+    EXPECT_EQ(root->FindChild("AdSkinBtn/Icon"), p->gameObject()) << "paths find inactive children";
+}
