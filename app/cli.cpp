@@ -1,11 +1,82 @@
 #include "app/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "app/play.h"
+#include "app/sim.h"
+#include "engine/prefs/player_prefs.h"
+#if __has_include("engine/prefs/prefs_cli.h")
+#include "engine/prefs/prefs_cli.h"
+#define TD_HAVE_PREFS_CLI 1
+#endif
+#if __has_include("platform/events_cli.h")
+#include "platform/events_cli.h"
+#define TD_HAVE_EVENTS_CLI 1
+#endif
 
 namespace td {
+
 int RunCommandLine(int argc, char** argv) {
-    CLI::App app{"Tally Dash"};
+    CLI::App app{"Tally Dash: steer the number through the gates and beat the boss."};
+    app.set_version_flag("--version", std::string("tallydash ") + TD_VERSION);
+    app.require_subcommand(0, 1);
+
+    // play (also the default)
+    PlayOptions play;
+    auto* playCmd = app.add_subcommand("play", "Open the game window (the default command)");
+    auto addHostOptions = [](CLI::App* cmd, HostOptions& h) {
+        cmd->add_option("--profile", h.profileDir, "Profile folder (saves, stores)");
+        cmd->add_option("--assets", h.overlays, "Extra asset folder searched first (repeatable)");
+        cmd->add_option("--seed", h.seed, "Random seed");
+        cmd->add_option("--log", h.logFile, "Log to FILE, or - for the console");
+    };
+    addHostOptions(playCmd, play.host);
+    playCmd->add_option("--size", play.windowSize, "Window size WxH")->default_str("450x800");
+
+    // sim
+    SimOptions sim;
+    auto* simCmd = app.add_subcommand("sim", "Run the game headless");
+    addHostOptions(simCmd, sim.host);
+    simCmd->add_option("--seconds", sim.seconds, "Game seconds to run")->default_val(10);
+    simCmd->add_option("--dt", sim.dt, "Fixed frame time in seconds")->default_val(1.f / 60.f);
+    simCmd->add_option("--state", sim.stateFile, "Write the state dump at the end to FILE, or - for stdout");
+    simCmd->add_option("--script", sim.scriptFile, "Script of timed inputs (see docs/cli.md)");
+
+#ifdef TD_HAVE_PREFS_CLI
+    std::string prefsProfile, prefsVerb;
+    std::vector<std::string> prefsArgs;
+    bool prefsInt = false;
+    auto* prefsCmd = app.add_subcommand("prefs", "Inspect and edit the stored preferences");
+    prefsCmd->add_option("verb", prefsVerb, "list | get KEY | set KEY VALUE | delete KEY")
+        ->required()
+        ->check(CLI::IsMember({"list", "get", "set", "delete"}));
+    prefsCmd->add_option("args", prefsArgs, "KEY [VALUE]");
+    prefsCmd->add_option("--profile", prefsProfile, "Profile folder");
+    prefsCmd->add_flag("--int", prefsInt, "With set: store an integer");
+#endif
+#ifdef TD_HAVE_EVENTS_CLI
+    std::string eventsProfile;
+    bool eventsJson = false;
+    auto* eventsCmd = app.add_subcommand("events", "Summarise the analytics and attribution event store");
+    eventsCmd->add_option("--profile", eventsProfile, "Profile folder");
+    eventsCmd->add_flag("--json", eventsJson, "Print JSON");
+#endif
+
     CLI11_PARSE(app, argc, argv);
-    return 0;
+
+    if (*simCmd) return RunSim(sim);
+#ifdef TD_HAVE_PREFS_CLI
+    if (*prefsCmd)
+        return RunPrefsCommand(prefsProfile.empty() ? DefaultProfileDir() : prefsProfile, prefsVerb, prefsArgs,
+                               prefsInt, std::cout, std::cerr);
+#endif
+#ifdef TD_HAVE_EVENTS_CLI
+    if (*eventsCmd)
+        return RunEventsCommand(eventsProfile.empty() ? DefaultProfileDir() : eventsProfile, eventsJson, std::cout,
+                                std::cerr);
+#endif
+    return RunPlay(play);
 }
+
 }  // namespace td

@@ -1,0 +1,82 @@
+#include "app/game_host.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/assets/asset_database.h"
+#include "engine/core/app_hooks.h"
+#include "engine/core/log.h"
+#include "engine/core/platform_info.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/prefs/player_prefs.h"
+
+namespace td {
+
+GameHost::GameHost() = default;
+
+GameHost::~GameHost() {
+    if (m_started) Shutdown();
+}
+
+std::string GameHost::ExecutableDir() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    buf[n] = 0;
+    return std::filesystem::path(buf).parent_path().string();
+}
+
+bool GameHost::Start(const HostOptions& o, std::string& error) {
+    logging::Configure(o.logFile.empty() || o.logFile == "-", o.logFile == "-" ? "" : o.logFile);
+    Application::SetHeadless(o.headless);
+    Application::ResetQuit();
+    Screen::SetSize(o.screenWidth, o.screenHeight);
+    Time::Reset();
+    Random::InitState(o.seed);
+
+    AssetDatabase::SetRoot(AssetDatabase::FindDefaultRoot(ExecutableDir()));
+    AssetDatabase::ClearOverlays();
+    for (auto& dir : o.overlays) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec)) {
+            error = "asset folder '" + dir + "' does not exist";
+            return false;
+        }
+        AssetDatabase::AddOverlay(dir);
+    }
+
+    m_profileDir = o.profileDir.empty() ? DefaultProfileDir() : o.profileDir;
+    std::error_code ec;
+    std::filesystem::create_directories(m_profileDir, ec);
+    PlayerPrefs::Open(PrefsFileIn(m_profileDir));
+
+    m_world = std::make_unique<World>();
+    InstallSceneLoader(*m_world);
+    Input::Reset();
+    Input::SetSource(&m_pointer);
+    m_started = true;
+    if (!m_world->LoadSceneNow(o.startScene)) {
+        error = "the start-up scene '" + o.startScene + "' cannot be built (see the log)";
+        return false;
+    }
+    return true;
+}
+
+void GameHost::Frame(float dt, float realDt) {
+    AppHooks::RunBeforeFrame();
+    m_world->Tick(dt, realDt);
+}
+
+void GameHost::Shutdown() {
+    if (!m_started) return;
+    m_started = false;
+    AppHooks::RunShutdown();
+    m_world.reset();
+    Input::SetSource(nullptr);
+    PlayerPrefs::Close();
+    logging::Flush();
+}
+
+}  // namespace td

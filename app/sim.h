@@ -1,0 +1,24 @@
+// `tallydash sim`: the game run headless with a fixed frame time, a seed, a profile folder,
+// asset overlays, a script of timed inputs and a JSON dump of the game's state.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/game_host.h"
+
+namespace td {
+
+struct SimOptions {
+    HostOptions host;
+    double seconds = 10;
+    float dt = 1.f / 60.f;
+    std::string stateFile;  // "" none, "-" stdout
+    std::string scriptFile;
+};
+
+int RunSim(const SimOptions& options);
+// Writes the state dump to a file or "-" (stdout); false when the file cannot be written.
+bool WriteState(const std::string& target);
+
+}  // namespace td
