@@ -67,12 +67,19 @@ TEST_F(PrefsTest, KilledWriterNeverCorruptsWhatWasFlushed) {
             for (int k = 0; k < 20; ++k) s.SetString("k" + std::to_string(k), std::string(200, char('a' + i % 26)));
             s.SetInt("round", i);
             s.Flush();
-            std::ofstream(file + ".round", std::ios::trunc) << i;  // what is surely on disk now
+            // What is surely on disk now, published atomically.
+            std::ofstream(file + ".round.tmp", std::ios::trunc) << i;
+            fs::rename(file + ".round.tmp", file + ".round");
         }
     }
     // Let the child write for a while, then kill it in the middle of whatever it is doing.
-    for (int i = 0; i < 200 && !fs::exists(file + ".round"); ++i) usleep(5000);
-    usleep(150000);
+    auto published = [&] {
+        int r = 0;
+        std::ifstream(file + ".round") >> r;
+        return r;
+    };
+    for (int i = 0; i < 2000 && published() < 3; ++i) usleep(5000);
+    usleep(20000);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
