@@ -1,0 +1,31 @@
+#include "game/frame/init.h"
+
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/core/time.h"
+#include "game/frame/startup_services.h"
+#include "game/ui/ui_root.h"
+
+namespace td {
+
+TD_REGISTER_COMPONENT(Init);
+
+void Init::Start() {
+    StartCoroutine(StartUp());
+}
+
+Task Init::StartUp() {
+    co_await Wait(FirstWait);
+    StartupServices::Run(StartupService::Analytics);
+    StartupServices::Run(StartupService::Attribution);
+    StartupServices::Run(StartupService::SocialSdk);
+    Time::SetTargetFrameRate(TargetFrameRate);
+    StartupServices::Run(StartupService::AdMediation);
+    co_await Wait(SecondWait);
+    Log("开始进入游戏");
+    World::Current().LoadScene(GameScene);
+    if (UIRoot* root = UIRoot::Existing())
+        if (GameObject* splash = root->Splash.Get()) splash->SetActive(false);
+}
+
+}  // namespace td

@@ -1,0 +1,60 @@
+// Shared set-up of the application-frame tests: a fresh world and hub per test, with only the
+// frame's own timer manager registered unless a test plugs fakes in under the other keys.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/gameobject.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "game/frame/globals.h"
+#include "game/frame/main.h"
+#include "game/frame/manager_base.h"
+#include "game/frame/msg_mng.h"
+
+namespace td::test {
+
+inline constexpr float kFrame = 1.0f / 60.0f;
+
+class FrameTest : public ::testing::Test {
+  protected:
+    FrameTest()
+        : m_noUi(AppConst::UIManager, {}),
+          m_noAudio(AppConst::AudioManager, {}),
+          m_noAssets(AppConst::AssetsManager, {}),
+          m_noConfig(AppConst::ConfigManager, {}),
+          m_noEffects(Globals::EffectManagerKey, {}) {
+        Globals::ResetForTests();
+        Time::Reset();
+        world = std::make_unique<World>();
+    }
+    ~FrameTest() override {
+        world.reset();
+        Globals::ResetForTests();
+        Time::Reset();
+    }
+
+    // The game scene's root object with Main on it: the hub comes up inside AddComponent.
+    Main* StartHub() {
+        GameObject* go = GameObject::Create("Main");
+        return go->AddComponent<Main>();
+    }
+    void Frames(int n, float dt = kFrame) {
+        for (int i = 0; i < n; ++i) world->Tick(dt);
+    }
+    // Ticks until game time reaches t (in seconds since the test began).
+    void RunUntil(double t, float dt = kFrame) {
+        while (Time::timeAsDouble() + 1e-9 < t) world->Tick(dt);
+    }
+
+    std::unique_ptr<World> world;
+
+  private:
+    ScopedManagerFactory m_noUi, m_noAudio, m_noAssets, m_noConfig;
+    ScopedFrameServiceFactory m_noEffects;
+};
+
+}  // namespace td::test
