@@ -38,8 +38,8 @@ int RunCommandLine(int argc, char** argv) {
     SimOptions sim;
     auto* simCmd = app.add_subcommand("sim", "Run the game headless");
     addHostOptions(simCmd, sim.host);
-    simCmd->add_option("--seconds", sim.seconds, "Game seconds to run")->default_val(10);
-    simCmd->add_option("--dt", sim.dt, "Fixed frame time in seconds")->default_val(1.f / 60.f);
+    simCmd->add_option("--seconds", sim.seconds, "Game seconds to run")->default_str("10");
+    simCmd->add_option("--dt", sim.dt, "Fixed frame time in seconds")->default_str("1/60");
     simCmd->add_option("--state", sim.stateFile, "Write the state dump at the end to FILE, or - for stdout");
     simCmd->add_option("--script", sim.scriptFile, "Script of timed inputs (see docs/cli.md)");
 

@@ -78,9 +78,10 @@ void AdvanceDrags(float dt) {
 
 bool WriteState(const std::string& target) {
     Json dump = Json::object();
-    dump["time"] = Time::time();
+    dump["time"] = std::round(Time::timeAsDouble() * 1e6) / 1e6;
     dump["frame"] = Time::frameCount();
-    for (auto& [k, v] : StateDump::Collect().items()) dump[k] = v;
+    Json parts = StateDump::Collect();
+    for (auto& [k, v] : parts.items()) dump[k] = v;
     std::string text = dump.dump(2) + "\n";
     if (target == "-") {
         std::cout << text << std::flush;
@@ -124,8 +125,9 @@ int RunSim(const SimOptions& o) {
         g_host = nullptr;
         return 1;
     }
+    Time::UseFixedStep(o.dt);
     size_t next = 0;
-    long frames = long(std::llround(o.seconds / double(o.dt)));
+    long frames = long(std::llround(o.seconds / o.dt));
     for (long i = 0; i < frames && !g_quit && !Application::quitRequested(); ++i) {
         // Script lines run between frames, once game time has reached them.
         while (next < script.size() && script[next].time <= Time::timeAsDouble() + 1e-9) {
@@ -134,8 +136,8 @@ int RunSim(const SimOptions& o) {
             if (g_quit) break;
         }
         if (g_quit) break;
-        AdvanceDrags(o.dt);
-        host.Frame(o.dt);
+        AdvanceDrags(float(o.dt));
+        host.Frame(float(o.dt));
     }
     bool ok = true;
     if (!o.stateFile.empty()) ok = WriteState(o.stateFile);

@@ -12,7 +12,7 @@ namespace td {
 struct SimOptions {
     HostOptions host;
     double seconds = 10;
-    float dt = 1.f / 60.f;
+    double dt = 1.0 / 60.0;
     std::string stateFile;  // "" none, "-" stdout
     std::string scriptFile;
 };

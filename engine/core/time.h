@@ -15,12 +15,16 @@ public:
     static void SetTargetFrameRate(int fps) { s_targetFrameRate = fps; }
     static float realtimeSinceStartup() { return float(s_realtime); }
 
+    // Headless runs: game time is frame count x step, so no rounding creeps in over a long run.
+    static void UseFixedStep(double step) { s_fixedStep = step; }
+
     // Frame loop only.
     static void BeginFrame(float dt, float realDt) {
         s_deltaTime = dt;
-        s_time += dt;
-        s_realtime += realDt;
         ++s_frameCount;
+        if (s_fixedStep > 0) s_time = double(s_frameCount) * s_fixedStep;
+        else s_time += dt;
+        s_realtime += realDt;
     }
     static void Reset() {
         s_deltaTime = 0;
@@ -28,6 +32,7 @@ public:
         s_realtime = 0;
         s_frameCount = 0;
         s_targetFrameRate = -1;
+        s_fixedStep = 0;
     }
 
 private:
@@ -36,6 +41,7 @@ private:
     static inline double s_realtime = 0;
     static inline uint64_t s_frameCount = 0;
     static inline int s_targetFrameRate = -1;
+    static inline double s_fixedStep = 0;
 };
 
 }  // namespace td

@@ -40,6 +40,7 @@ int ConfigManager::GetLevelConfigCount() {
 }
 
 Task ConfigManager::_LoadConfig() {
+    s_loadError = {};
     Log("开始加载配置文件");
     const auto& names = ConfigTypeNames();
     ConfigMap configs;
@@ -59,6 +60,7 @@ Task ConfigManager::_LoadConfig() {
                 configs[key] = ConfigMng::Parse(GetConfig(tableName), *recordClass);
         } catch (const std::exception& e) {
             // Later tables are not read and nothing is published.
+            s_loadError = {tableName, "加载[" + tableName + "]出错,请检查对应的配置文件 " + e.what()};
             throw ConfigError("加载[" + tableName + "]出错,请检查对应的配置文件 " + e.what());
         }
     }

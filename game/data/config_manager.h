@@ -33,6 +33,16 @@ class ConfigManager : public ManagerBase {
 
     // The loading task. Static so that it never reaches back into a manager that may be gone.
     static Task _LoadConfig();
+
+    // The table whose load failed last and the error it ended with (empty when none failed).
+    struct LoadError {
+        std::string table;
+        std::string message;
+    };
+    static const LoadError& LastLoadError() { return s_loadError; }
+
+  private:
+    static inline LoadError s_loadError;
 };
 
 }  // namespace td

@@ -1,0 +1,45 @@
+// The application frame's part of the headless state dump: the game state by name and the
+// views and panels that are showing (active children of the UI root's canvas, one level of
+// panels below each view).
+#include "engine/core/state_dump.h"
+#include "engine/core/world.h"
+#include "game/frame/globals.h"
+#include "game/ui/ui_root.h"
+
+namespace td {
+namespace {
+
+const char* GameTypeName(GameType t) {
+    switch (t) {
+        case GameType::Stop: return "Stop";
+        case GameType::GameIng: return "GameIng";
+        case GameType::GameFaile: return "GameFaile";
+        case GameType::GameReday: return "GameReday";
+        case GameType::GameWin: return "GameWin";
+    }
+    return "Stop";
+}
+
+Json GameTypeState() { return GameTypeName(Globals::Instance().CurGameType()); }
+
+Json ActiveState() {
+    Json out = Json::array();
+    UIRoot* root = UIRoot::Existing();
+    if (!root) return out;
+    GameObject* canvas = root->gameObject()->FindChild("Canvas");
+    if (!canvas) return out;
+    for (auto& view : canvas->children()) {
+        if (!view->activeSelf()) continue;
+        out.push_back(view->name());
+        for (auto& panel : view->children())
+            if (panel->activeSelf() && !panel->children().empty()) out.push_back(view->name() + "/" + panel->name());
+    }
+    return out;
+}
+
+}  // namespace
+
+TD_STATE_PROVIDER("gameType", GameTypeState);
+TD_STATE_PROVIDER("active", ActiveState);
+
+}  // namespace td

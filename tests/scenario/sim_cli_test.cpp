@@ -1,0 +1,111 @@
+// The headless game through its command line: deterministic logs, the state dump, scripts
+// with clean and abrupt exits, and the errors for bad scripts and a broken start-up scene.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct CmdResult {
+    int code;
+    std::string out;
+};
+
+CmdResult Tallydash(const std::string& args) {
+    std::string cmd = std::string(TD_TALLYDASH_EXE) + " " + args + " 2>&1";
+    CmdResult r{0, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class SimCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("td_sim_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Profile(const char* name) { return (dir / name).string(); }
+    void Script(const char* name, const std::string& text) { std::ofstream(dir / name) << text; }
+    fs::path dir;
+};
+}  // namespace
+
+TEST_F(SimCli, SameSeedSameScriptSameLogAndAStateDump) {
+    Script("s.txt", "# start-up only\n2.5 state " + (dir / "mid.json").string() + "\n");
+    std::string common = " --seconds 4 --seed 7 --script " + (dir / "s.txt").string();
+    CmdResult a = Tallydash("sim --profile " + Profile("a") + common + " --log " + (dir / "a.log").string() +
+                      " --state " + (dir / "end.json").string());
+    CmdResult b = Tallydash("sim --profile " + Profile("b") + common + " --log " + (dir / "b.log").string());
+    ASSERT_EQ(a.code, 0) << a.out;
+    ASSERT_EQ(b.code, 0) << b.out;
+    std::string logA = ReadAll(dir / "a.log");
+    EXPECT_FALSE(logA.empty());
+    EXPECT_EQ(logA, ReadAll(dir / "b.log"));
+    EXPECT_NE(logA.find("开始进入游戏"), std::string::npos);
+
+    auto mid = nlohmann::json::parse(ReadAll(dir / "mid.json"));
+    auto end = nlohmann::json::parse(ReadAll(dir / "end.json"));
+    EXPECT_DOUBLE_EQ(mid["time"].get<double>(), 2.5);
+    EXPECT_EQ(end["frame"], 240);
+    for (const char* key : {"gameType", "progress", "appData", "skins", "config", "active"})
+        EXPECT_TRUE(end.contains(key)) << key;
+    EXPECT_EQ(end["config"]["ShopInfo"], 9);
+    EXPECT_EQ(end["progress"]["curNumberLv"], 1);
+}
+
+TEST_F(SimCli, QuitCommitsAndKillCommitsNothing) {
+    // Both runs write a preference through the prefs command first, then the game runs.
+    Script("quit.txt", "1 quit\n");
+    Script("kill.txt", "1 kill\n");
+    CmdResult q = Tallydash("sim --seconds 5 --profile " + Profile("q") + " --script " + (dir / "quit.txt").string() +
+                      " --state " + (dir / "q.json").string());
+    EXPECT_EQ(q.code, 0) << q.out;
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(dir / "q.json"))["frame"], 60) << "quit ends the run at once";
+    CmdResult k = Tallydash("sim --seconds 5 --profile " + Profile("k") + " --script " + (dir / "kill.txt").string() +
+                      " --state " + (dir / "k.json").string());
+    EXPECT_EQ(k.code, 137);
+    EXPECT_FALSE(fs::exists(dir / "k.json")) << "an abrupt exit writes nothing more";
+}
+
+TEST_F(SimCli, BadScriptsAndBrokenStartSceneFailBeforeOrAtStart) {
+    Script("bad.txt", "1 quit\n2 fly high\n");
+    CmdResult bad = Tallydash("sim --profile " + Profile("p") + " --script " + (dir / "bad.txt").string());
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.out.find("line 2: unknown command 'fly'"), std::string::npos) << bad.out;
+    EXPECT_EQ(bad.out.find("开始"), std::string::npos) << "nothing ran";
+
+    CmdResult broken = Tallydash("sim --seconds 1 --profile " + Profile("p") + " --assets " TD_TEST_FIXTURES "/sim/broken");
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_NE(broken.out.find("Start.scene"), std::string::npos) << broken.out;
+    EXPECT_NE(broken.out.find("NoSuchThing"), std::string::npos) << broken.out;
+}
+
+TEST_F(SimCli, HelpAndVersionOnEveryCommand) {
+    for (const char* cmd : {"--help", "sim --help", "play --help", "prefs --help", "--version"}) {
+        CmdResult r = Tallydash(cmd);
+        EXPECT_EQ(r.code, 0) << cmd << r.out;
+        EXPECT_FALSE(r.out.empty()) << cmd;
+    }
+}
