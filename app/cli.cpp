@@ -42,6 +42,8 @@ int RunCommandLine(int argc, char** argv) {
     simCmd->add_option("--dt", sim.dt, "Fixed frame time in seconds")->default_str("1/60");
     simCmd->add_option("--state", sim.stateFile, "Write the state dump at the end to FILE, or - for stdout");
     simCmd->add_option("--script", sim.scriptFile, "Script of timed inputs (see docs/cli.md)");
+    std::vector<std::string> shots;
+    simCmd->add_option("--screenshot", shots, "T:FILE renders the frame at game time T to a PNG (repeatable)");
 
 #ifdef TD_HAVE_PREFS_CLI
     std::string prefsProfile, prefsVerb;
@@ -65,7 +67,17 @@ int RunCommandLine(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
 
-    if (*simCmd) return RunSim(sim);
+    if (*simCmd) {
+        for (auto& s : shots) {
+            std::pair<double, std::string> shot;
+            if (!ParseScreenshotArg(s, shot)) {
+                std::cerr << "tallydash sim: --screenshot wants T:FILE, got '" << s << "'\n";
+                return 2;
+            }
+            sim.screenshots.push_back(shot);
+        }
+        return RunSim(sim);
+    }
 #ifdef TD_HAVE_PREFS_CLI
     if (*prefsCmd)
         return RunPrefsCommand(prefsProfile.empty() ? DefaultProfileDir() : prefsProfile, prefsVerb, prefsArgs,

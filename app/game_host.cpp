@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/assets/asset_database.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/app_hooks.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
@@ -52,6 +53,11 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
     std::filesystem::create_directories(m_profileDir, ec);
     PlayerPrefs::Open(PrefsFileIn(m_profileDir));
 
+    // Headless runs never play through the speakers: the dummy driver keeps every sound's
+    // timing without output. The window tries the real device first.
+    if (o.headless) AudioMixer::Open({"dummy"});
+    else AudioMixer::Open();
+
     m_world = std::make_unique<World>();
     InstallSceneLoader(*m_world);
     Input::Reset();
@@ -74,6 +80,7 @@ void GameHost::Shutdown() {
     m_started = false;
     AppHooks::RunShutdown();
     m_world.reset();
+    AudioMixer::Shutdown();
     Input::SetSource(nullptr);
     PlayerPrefs::Close();
     logging::Flush();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "engine/app/window_backend.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
@@ -96,6 +97,15 @@ bool WriteState(const std::string& target) {
     return bool(out);
 }
 
+bool ParseScreenshotArg(const std::string& arg, std::pair<double, std::string>& out) {
+    auto colon = arg.find(':');
+    if (colon == std::string::npos || colon + 1 >= arg.size()) return false;
+    double t = 0;
+    if (!ScriptCommands::IsNumber(arg.substr(0, colon), &t) || t < 0) return false;
+    out = {t, arg.substr(colon + 1)};
+    return true;
+}
+
 int RunSim(const SimOptions& o) {
     std::vector<ScriptLine> script;
     if (!o.scriptFile.empty()) {
@@ -125,6 +135,25 @@ int RunSim(const SimOptions& o) {
         g_host = nullptr;
         return 1;
     }
+    // Screenshots need GL: an offscreen frame the size of the game's screen. Only the frames
+    // that are photographed are drawn, so a long run stays fast.
+    std::unique_ptr<WindowBackend> backend;
+    auto shots = o.screenshots;
+    std::stable_sort(shots.begin(), shots.end());
+    if (!shots.empty()) {
+        backend = std::make_unique<WindowBackend>();
+        if (!backend->OpenOffscreen(o.host.screenWidth, o.host.screenHeight, &error)) {
+            std::cerr << "tallydash sim: screenshots need an offscreen GL context: " << error << "\n";
+            host.Shutdown();
+            g_host = nullptr;
+            return 1;
+        }
+        backend->AttachWorld(host.world());
+        host.world().SetRenderingEnabled(false);
+    }
+    size_t nextShot = 0;
+    bool shotsOk = true;
+
     Time::UseFixedStep(o.dt);
     size_t next = 0;
     long frames = long(std::llround(o.seconds / o.dt));
@@ -137,11 +166,19 @@ int RunSim(const SimOptions& o) {
         }
         if (g_quit) break;
         AdvanceDrags(float(o.dt));
+        // Draw this frame when it reaches the time of the next screenshot.
+        bool shoot = nextShot < shots.size() && shots[nextShot].first <= double(i + 1) * o.dt + 1e-9;
+        if (backend) host.world().SetRenderingEnabled(shoot);
         host.Frame(float(o.dt));
+        while (shoot && nextShot < shots.size() && shots[nextShot].first <= Time::timeAsDouble() + 1e-9) {
+            shotsOk = backend->CaptureScreenshotPNG(shots[nextShot].second) && shotsOk;
+            ++nextShot;
+        }
     }
-    bool ok = true;
-    if (!o.stateFile.empty()) ok = WriteState(o.stateFile);
+    bool ok = shotsOk;
+    if (!o.stateFile.empty()) ok = WriteState(o.stateFile) && ok;
     host.Shutdown();
+    backend.reset();
     g_host = nullptr;
     return ok ? 0 : 1;
 }

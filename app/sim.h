@@ -15,7 +15,12 @@ struct SimOptions {
     double dt = 1.0 / 60.0;
     std::string stateFile;  // "" none, "-" stdout
     std::string scriptFile;
+    // Frames to render offscreen and write as PNG: (game time, file).
+    std::vector<std::pair<double, std::string>> screenshots;
 };
+
+// Parses "T:FILE" of --screenshot; false when T is not a time.
+bool ParseScreenshotArg(const std::string& arg, std::pair<double, std::string>& out);
 
 int RunSim(const SimOptions& options);
 // Writes the state dump to a file or "-" (stdout); false when the file cannot be written.

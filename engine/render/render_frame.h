@@ -39,7 +39,8 @@ struct DrawBatch {
 
 struct RenderFrame {
     bool hasCamera = false;
-    glm::vec4 clearColor{0, 0, 0, 1};
+    // With no camera in the scene the frame shows the sky colour (start-up, loading).
+    glm::vec4 clearColor{0.53f, 0.76f, 0.95f, 1};
     glm::mat4 view{1};
     glm::mat4 projection{1};
     glm::vec3 cameraPosition{0};

@@ -1,0 +1,48 @@
+#include "engine/audio/audio_clip.h"
+
+#include "engine/audio/audio_mixer.h"
+#include "engine/core/log.h"
+
+namespace td {
+namespace {
+
+// Asset paths carry no extension, so the last path component is the clip's name.
+std::string LastComponent(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::shared_ptr<Asset> ImportAudio(const std::string& file, const std::string& assetPath) {
+    std::string bytes;
+    if (!AssetDatabase::ReadFile(file, bytes)) {
+        LogError("audio: cannot read '" + file + "'");
+        return nullptr;
+    }
+    std::string error;
+    auto clip = AudioClip::FromMemory(LastComponent(assetPath), bytes, &error);
+    if (!clip) LogError("audio: cannot decode '" + file + "': " + error);
+    return clip;
+}
+
+const bool g_audioKind = [] {
+    AssetDatabase::RegisterKind("audio", {".wav", ".ogg"}, ImportAudio);
+    return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::FromMemory(const std::string& name, std::string_view bytes,
+                                                 std::string* error) {
+    std::string why;
+    auto data = AudioMixer::backend().Decode(bytes, why);
+    if (!data) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->m_name = name;
+    clip->m_data = std::move(data);
+    return clip;
+}
+
+}  // namespace td

@@ -1,0 +1,17 @@
+#include "engine/audio/audio_listener.h"
+
+#include "engine/audio/audio_mixer.h"
+#include "engine/core/reflect.h"
+
+namespace td {
+
+TD_REGISTER_COMPONENT(AudioListener);
+
+float AudioListener::volume() {
+    return AudioMixer::masterVolume();
+}
+void AudioListener::SetVolume(float volume) {
+    AudioMixer::SetMasterVolume(volume);
+}
+
+}  // namespace td
