@@ -1,0 +1,222 @@
+#include "engine/anim/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/animation_system.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace td {
+
+TD_REGISTER_COMPONENT(Animator);
+
+std::string Animator::Who() const {
+    return Describe() + " (" + (controller.empty() ? "no controller" : controller) + ")";
+}
+
+void Animator::Awake() {
+    if (!m_registered) {
+        m_registered = true;
+        AnimatorSystem::Of(World::Current()).Register(this);
+    }
+    EnsureController();
+}
+
+void Animator::OnDisable() {
+    // The object went inactive (not just this component): start over when it comes back.
+    if (gameObject() && !gameObject()->activeInHierarchy()) ResetLayers();
+}
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> ctrl) {
+    controller = ctrl ? ctrl->path : std::string();
+    m_loadedPath = controller;
+    m_loadFailed = !ctrl;
+    Install(std::move(ctrl));
+}
+
+void Animator::SetController(const std::string& path) {
+    controller = path;
+    EnsureController();
+}
+
+const AnimatorController* Animator::runtimeController() {
+    EnsureController();
+    return m_controller.get();
+}
+
+bool Animator::EnsureController() {
+    if (m_loadedPath == controller && (m_controller || m_loadFailed)) return m_controller != nullptr;
+    m_loadedPath = controller;
+    m_loadFailed = false;
+    std::shared_ptr<const AnimatorController> ctrl;
+    if (!controller.empty()) {
+        ctrl = AnimatorController::Load(controller);
+        if (!ctrl)
+            LogError(Describe() + ": animator controller '" + controller + "' was not found or is broken");
+    }
+    m_loadFailed = !ctrl;
+    Install(std::move(ctrl));
+    return m_controller != nullptr;
+}
+
+void Animator::Install(std::shared_ptr<const AnimatorController> ctrl) {
+    m_controller = std::move(ctrl);
+    ++m_generation;
+    m_layers.assign(m_controller ? m_controller->layers().size() : 0, LayerState{});
+    m_bindings.assign(m_controller ? size_t(m_controller->stateCount()) : 0, {});
+    m_bound.assign(m_bindings.size(), false);
+    ResetLayers();
+}
+
+void Animator::ResetLayers() {
+    if (!m_controller) return;
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        LayerState& l = m_layers[i];
+        l.state = m_controller->layers()[i].defaultState;
+        l.cursor = ClipCursor{};
+        ++l.serial;
+    }
+}
+
+void Animator::Play(const std::string& state, int layer, float normalizedTime) {
+    if (!EnsureController()) {
+        std::string key = "\n" + state;
+        if (std::find(m_reported.begin(), m_reported.end(), key) == m_reported.end()) {
+            m_reported.push_back(key);
+            LogWarning(Who() + ": cannot play '" + state + "' without a controller");
+        }
+        return;
+    }
+    size_t li = layer < 0 ? 0 : size_t(layer);
+    int s = li < m_layers.size() ? m_controller->layers()[li].FindState(state) : -1;
+    if (s < 0) {
+        std::string key = std::to_string(li) + "/" + state;
+        if (std::find(m_reported.begin(), m_reported.end(), key) == m_reported.end()) {
+            m_reported.push_back(key);
+            if (li >= m_layers.size())
+                LogWarning(Who() + ": no layer " + std::to_string(li) + " to play '" + state + "' on");
+            else
+                LogWarning(Who() + ": layer " + std::to_string(li) + " has no state '" + state + "'");
+        }
+        return;
+    }
+    LayerState& l = m_layers[li];
+    if (normalizedTime == kKeepTime) {
+        if (l.state == s) return;
+        normalizedTime = 0;
+    }
+    l.state = s;
+    SeekCursor(l.cursor, m_controller->layers()[li].states[size_t(s)].loop, normalizedTime);
+    ++l.serial;
+}
+
+void Animator::Rebind() {
+    if (!EnsureController()) return;
+    ++m_generation;
+    std::fill(m_bound.begin(), m_bound.end(), false);
+    ResetLayers();
+    const ObjectHandle self = Handle();
+    auto keep = m_controller;
+    for (size_t li = 0; li < m_layers.size(); ++li) {
+        WritePose(li, m_layers[li].state, 0);
+        if (!HandleTable::Resolve(self) || m_controller != keep) return;
+    }
+}
+
+void Animator::Update(float dt) {
+    Advance(dt);
+}
+
+bool Animator::WritePose(size_t li, int state, float u) {
+    const AnimatorState& st = m_controller->layers()[li].states[size_t(state)];
+    const size_t id = size_t(st.id);
+    if (!m_bound[id]) {
+        BindTracks(gameObject(), *st.clip, m_bindings[id], Who());
+        m_bound[id] = true;
+    }
+    const unsigned gen = m_generation, serial = m_layers[li].serial;
+    const ClipData& clip = *st.clip;
+    const ObjectHandle self = Handle();
+    for (size_t i = 0; i < clip.tracks.size(); ++i) {
+        ApplyTrack(clip.tracks[i], m_bindings[id][i], u);
+        // Showing or hiding an object runs other components, which may replay, rebind or drop us.
+        if (clip.tracks[i].property == TrackProperty::Active &&
+            (!HandleTable::Resolve(self) || gen != m_generation || m_layers[li].serial != serial))
+            return false;
+    }
+    return true;
+}
+
+void Animator::Advance(float dt) {
+    if (!EnsureController()) return;
+    const ObjectHandle self = Handle();
+    const std::shared_ptr<const AnimatorController> ctrl = m_controller;  // alive through callbacks
+    const float scaled = (std::isfinite(dt) && dt > 0 ? dt : 0) * (speed > 0 ? speed : 0);
+    std::vector<const ClipEvent*> events;
+    std::vector<int> eventStates;  // the state each event belongs to, for its log line
+    for (size_t li = 0; li < ctrl->layers().size(); ++li) {
+        if (!HandleTable::Resolve(self) || m_controller != ctrl) return;
+        const AnimatorLayer& layer = ctrl->layers()[li];
+        events.clear();
+        eventStates.clear();
+        float seconds = scaled;
+        bool interrupted = false;
+        for (int chain = 0;; ++chain) {
+            LayerState& l = m_layers[li];
+            const AnimatorState& st = layer.states[size_t(l.state)];
+            float leftover = 0;
+            StepResult r = StepClip(*st.clip, st.loop, l.cursor, seconds * st.speed / st.clip->length,
+                                    &leftover, events);
+            eventStates.resize(events.size(), l.state);
+            // A one-shot state hands over to its follower with the time it did not use (a
+            // bounded chain per step, so states that follow each other cannot spin). Its end
+            // pose is written first: what it leaves on properties the follower does not
+            // animate is its last key, however far the step jumped.
+            if (r != StepResult::Ended || st.next < 0 || chain >= 16) break;
+            if (!WritePose(li, l.state, 1.f)) {
+                interrupted = true;
+                break;
+            }
+            seconds = st.speed > 0 ? leftover * st.clip->length / st.speed : 0;
+            m_layers[li].state = st.next;
+            m_layers[li].cursor = ClipCursor{};
+        }
+        if (!HandleTable::Resolve(self)) return;
+        if (interrupted || m_controller != ctrl) continue;
+        const unsigned serial = m_layers[li].serial;
+        if (!WritePose(li, m_layers[li].state, m_layers[li].cursor.u)) continue;
+        for (size_t e = 0; e < events.size(); ++e) {
+            if (!HandleTable::Resolve(self) || m_controller != ctrl || m_layers[li].serial != serial) break;
+            const std::string& stateName = layer.states[size_t(eventStates[e])].name;
+            DispatchAnimationEvent(gameObject(), *events[e],
+                                   [&] { return Who() + " state '" + stateName + "'"; });
+        }
+    }
+}
+
+AnimatorStateInfo Animator::GetCurrentStateInfo(int layer) {
+    AnimatorStateInfo info;
+    size_t li = layer < 0 ? 0 : size_t(layer);
+    if (!EnsureController() || li >= m_layers.size()) return info;
+    const LayerState& l = m_layers[li];
+    const AnimatorState& st = m_controller->layers()[li].states[size_t(l.state)];
+    info.name = st.name;
+    info.length = st.clip->length;
+    info.loop = st.loop;
+    info.speed = st.speed;
+    info.normalizedTime = float(l.cursor.passes) + l.cursor.u;
+    return info;
+}
+
+bool Animator::HasState(int layer, const std::string& state) {
+    size_t li = layer < 0 ? 0 : size_t(layer);
+    return EnsureController() && li < m_layers.size() && m_controller->layers()[li].FindState(state) >= 0;
+}
+
+int Animator::layerCount() {
+    EnsureController();
+    return int(m_layers.size());
+}
+
+}  // namespace td

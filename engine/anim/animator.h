@@ -1,0 +1,103 @@
+// Animator: plays the states of a controller asset on its object and the children its tracks
+// name, and calls the methods its events name on the components of its object.
+//
+// Rules the game relies on:
+// - The frame loop advances every active and enabled animator at step 6 by dt x speed x the
+//   state's speed. A disabled animator holds its state and pose. Update(dt) advances by hand
+//   whether or not the animator is enabled (the effect reset uses it), once per call.
+// - Play(state, layer, t) switches the layer at once; t is the normalised time (0 start,
+//   1 end; a looping state takes the fraction). Without t, playing the state that is already
+//   current changes nothing, and another state starts at 0. The new pose is written by the
+//   next advance, which also fires the events exactly at t but none before it.
+// - Events fire once per pass over their time, also when one step spans several passes;
+//   they run after the pose of the step is written. An event that plays another state (or
+//   rebinds) drops the rest of that step's events of the layer.
+// - Speed 0 holds the pose (it is still written every frame).
+// - A one-shot state with a follower writes its last pose, then hands the time it did not use
+//   to the follower, within the same step.
+// - Rebind(): every layer back to its default state at time 0, child paths found again, the
+//   pose at time 0 written at once.
+// - Deactivating the animator's object resets it to the default states (time 0), like
+//   Rebind without writing the pose; disabling only the component keeps its state.
+#pragma once
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/clip_playback.h"
+#include "engine/anim/controller.h"
+#include "engine/core/component.h"
+
+namespace td {
+
+struct AnimatorStateInfo {
+    std::string name;          // "" when nothing plays (no controller)
+    float normalizedTime = 0;  // passes completed + position in the pass; 0..1 for a one-shot
+    float length = 0;          // seconds of one pass
+    bool loop = false;
+    float speed = 1;  // the state's own speed factor
+    bool IsName(const std::string& n) const { return name == n; }
+};
+
+class Animator : public Component {
+    TD_COMPONENT(Animator, Component)
+  public:
+    // Play() without a time: keep the state's time if it is already playing.
+    static constexpr float kKeepTime = -std::numeric_limits<float>::infinity();
+
+    std::string controller;  // asset path of the controller
+    float speed = 1;         // negative counts as 0
+
+    template <class L>
+    static void DeclareFields(L& f) {
+        Super::DeclareFields(f);
+        f("controller", &Animator::controller)("speed", &Animator::speed);
+    }
+
+    // A controller built in code (its path, if any, goes into `controller`).
+    void SetController(std::shared_ptr<const AnimatorController> ctrl);
+    // Loads the controller at `path` (logged when missing).
+    void SetController(const std::string& path);
+    const AnimatorController* runtimeController();
+
+    // layer -1 is layer 0. An unknown state or layer is logged (once per name) and ignored.
+    void Play(const std::string& state, int layer = -1, float normalizedTime = kKeepTime);
+    void Rebind();
+    using Component::Update;
+    void Update(float dt);
+
+    AnimatorStateInfo GetCurrentStateInfo(int layer = 0);
+    bool HasState(int layer, const std::string& state);
+    int layerCount();
+
+    void Awake() override;
+    void OnDisable() override;
+
+  private:
+    friend class AnimatorSystem;
+    struct LayerState {
+        int state = 0;
+        ClipCursor cursor;
+        unsigned serial = 0;  // bumped by every Play/Rebind/reset: pending events then drop
+    };
+    bool EnsureController();
+    void Install(std::shared_ptr<const AnimatorController> ctrl);
+    void ResetLayers();
+    void Advance(float dt);
+    // Writes the state's pose at u; false when a callback on the way changed this animator.
+    bool WritePose(size_t layer, int state, float u);
+    std::string Who() const;
+
+    std::shared_ptr<const AnimatorController> m_controller;
+    std::string m_loadedPath;
+    bool m_loadFailed = false;
+    bool m_registered = false;
+    unsigned m_generation = 0;  // bumped when bindings or the controller change
+    std::vector<LayerState> m_layers;
+    std::vector<std::vector<TrackBinding>> m_bindings;  // per state id; empty = not found yet
+    std::vector<bool> m_bound;
+    std::vector<std::string> m_reported;  // unknown states and layers already logged
+};
+
+}  // namespace td

@@ -1,0 +1,83 @@
+// Animation clips: keyframe tracks on child objects plus timed events, as used by the states
+// of an animator controller and by the simple clip player. A clip is immutable once built;
+// every animator that plays it shares it.
+//
+// All times in a clip are normalised: 0 is the start and 1 the end of one pass, whose length
+// in seconds is the clip's `length`. docs/animation.md is the file format.
+#pragma once
+#include <glm/vec4.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_database.h"
+#include "engine/core/component.h"
+
+namespace td {
+
+enum class TrackProperty { Position, Rotation, Scale, Active, Color };
+enum class KeyInterpolation { Linear, Step };
+
+struct ClipKey {
+    float t = 0;         // normalised time
+    glm::vec4 value{0};  // xyz for vectors, x for the active flag (0 or 1), rgba for colours
+};
+
+// One property of one object: `path` is relative to the animated object ("" = itself).
+// Rotations are local Euler degrees, interpolated per angle (so 0 -> 720 turns twice).
+struct ClipTrack {
+    std::string path;
+    TrackProperty property = TrackProperty::Position;
+    KeyInterpolation interpolation = KeyInterpolation::Linear;
+    std::vector<ClipKey> keys;  // sorted by t, at least one
+    // Set once "this object does not exist" has been logged.
+    mutable bool reportedMissing = false;
+
+    // Value at normalised time t: the first key's before it, the last key's after the last.
+    glm::vec4 Sample(float t) const;
+};
+
+// Calls `method` on a component of the animated object when playback passes `t`.
+struct ClipEvent {
+    float t = 0;
+    std::string method;
+    EventArg arg;
+    // Set once "no component accepts this method" has been logged, so it is logged once.
+    mutable bool reportedNoReceiver = false;
+};
+
+struct ClipData {
+    std::string name;
+    float length = 1;  // seconds of one pass, > 0
+    bool loop = false;
+    std::vector<ClipTrack> tracks;
+    std::vector<ClipEvent> events;  // sorted by t
+};
+
+// Reads the clip fields of `j` into `out`. Every problem found is appended to `problems`
+// (prefixed with `where`), so one pass reports all of them; true when there were none.
+// `extraFields` are further keys the caller reads itself (a controller state's "name").
+bool ParseClip(const Json& j, ClipData& out, std::vector<std::string>& problems, const std::string& where,
+               const std::vector<std::string>& extraFields = {});
+// "a; b; c" for an error message.
+std::string JoinProblems(const std::vector<std::string>& problems);
+
+const char* TrackPropertyName(TrackProperty p);
+
+// A ".anim" file (asset kind "clip").
+class AnimationClip : public Asset {
+  public:
+    const char* Kind() const override { return "clip"; }
+    std::shared_ptr<const ClipData> data;
+
+    // Builds a clip from JSON; throws std::runtime_error listing every problem.
+    static std::shared_ptr<AnimationClip> FromJson(const Json& j, const std::string& name);
+    // Loads through the asset database, shared while anyone holds it; nullptr when missing
+    // or broken (the database has logged why).
+    static std::shared_ptr<const AnimationClip> Load(const std::string& assetPath);
+};
+
+// The last component of an asset path ("Anim/Fx/Pop" -> "Pop").
+std::string AssetBaseName(const std::string& assetPath);
+
+}  // namespace td

@@ -1,0 +1,159 @@
+#include "engine/anim/clip_playback.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/color_target.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace td {
+
+void SeekCursor(ClipCursor& cursor, bool loop, float t) {
+    if (!std::isfinite(t) || t < 0) t = 0;
+    cursor.passes = 0;
+    if (loop) {
+        float whole = std::floor(t);
+        cursor.passes = int(std::min(whole, 1e9f));
+        cursor.u = t - whole;
+    } else {
+        cursor.u = std::min(t, 1.f);
+    }
+    cursor.fresh = true;
+}
+
+namespace {
+// Appends the events in (lo, hi], or [lo, hi] when inclusive.
+void Collect(const ClipData& clip, float lo, float hi, bool inclusive, std::vector<const ClipEvent*>& out) {
+    const auto& evs = clip.events;
+    if (evs.empty()) return;
+    auto it = inclusive ? std::lower_bound(evs.begin(), evs.end(), lo,
+                                           [](const ClipEvent& e, float v) { return e.t < v; })
+                        : std::upper_bound(evs.begin(), evs.end(), lo,
+                                           [](float v, const ClipEvent& e) { return v < e.t; });
+    for (; it != evs.end() && it->t <= hi; ++it) out.push_back(&*it);
+}
+}  // namespace
+
+StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& c, float du, float* leftover,
+                    std::vector<const ClipEvent*>& events) {
+    if (!(du > 0)) du = 0;
+    if (leftover) *leftover = 0;
+    float end = c.u + du;
+    if (loop) {
+        if (end >= 1.f + kMaxPassesPerStep) {
+            // A step far longer than the clip (a hitch, or a tiny clip): the passes beyond the
+            // limit go by without their events.
+            float skip = std::floor(end) - kMaxPassesPerStep;
+            c.passes += int(std::min(skip, 1e9f));
+            end -= skip;
+            c.u = 0;
+            c.fresh = true;
+        }
+        while (end >= 1.f) {
+            Collect(clip, c.u, 1.f, c.fresh, events);
+            end -= 1.f;
+            c.u = 0;
+            c.fresh = true;
+            ++c.passes;
+        }
+        Collect(clip, c.u, end, c.fresh, events);
+        c.u = end;
+        c.fresh = false;
+        return StepResult::Running;
+    }
+    if (end < 1.f) {
+        Collect(clip, c.u, end, c.fresh, events);
+        c.u = end;
+        c.fresh = false;
+        return StepResult::Running;
+    }
+    Collect(clip, c.u, 1.f, c.fresh, events);
+    if (leftover) *leftover = end - 1.f;
+    c.u = 1.f;
+    c.fresh = false;
+    return StepResult::Ended;
+}
+
+void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding>& out,
+                const std::string& who) {
+    out.assign(clip.tracks.size(), TrackBinding{});
+    if (!root) return;
+    for (size_t i = 0; i < clip.tracks.size(); ++i) {
+        const ClipTrack& tr = clip.tracks[i];
+        GameObject* go = (tr.path.empty() || tr.path == ".") ? root : root->FindChild(tr.path);
+        if (!go) {
+            if (!tr.reportedMissing) {
+                tr.reportedMissing = true;
+                LogWarning(who + ": animation '" + clip.name + "' animates '" + tr.path +
+                           "', which does not exist");
+            }
+            continue;
+        }
+        out[i].object = go->Handle();
+        if (tr.property == TrackProperty::Color) {
+            for (auto& comp : go->components())
+                if (dynamic_cast<ColorTarget*>(comp.get())) {
+                    out[i].target = comp->Handle();
+                    break;
+                }
+            if (out[i].target.IsNull() && !tr.reportedMissing) {
+                tr.reportedMissing = true;
+                LogWarning(who + ": animation '" + clip.name + "' animates the colour of '" + tr.path +
+                           "', which has no coloured renderer");
+            }
+        } else {
+            out[i].target = go->transform()->Handle();
+        }
+    }
+}
+
+void ApplyTrack(const ClipTrack& track, const TrackBinding& b, float u) {
+    Object* target = HandleTable::Resolve(b.target);
+    if (!target) return;
+    glm::vec4 v = track.Sample(u);
+    switch (track.property) {
+        case TrackProperty::Position:
+            static_cast<Transform*>(target)->SetLocalPosition(glm::vec3(v));
+            break;
+        case TrackProperty::Rotation:
+            static_cast<Transform*>(target)->SetLocalEulerAngles(glm::vec3(v));
+            break;
+        case TrackProperty::Scale:
+            static_cast<Transform*>(target)->SetLocalScale(glm::vec3(v));
+            break;
+        case TrackProperty::Active:
+            if (auto* go = static_cast<GameObject*>(HandleTable::Resolve(b.object)))
+                if (!go->IsDestroying()) go->SetActive(v.x > 0.5f);
+            break;
+        case TrackProperty::Color:
+            if (auto* ct = dynamic_cast<ColorTarget*>(target)) ct->SetColor(v);
+            break;
+    }
+}
+
+void DispatchAnimationEvent(GameObject* go, const ClipEvent& ev, const std::function<std::string()>& who) {
+    if (!go) return;
+    std::vector<ObjectHandle> comps;
+    comps.reserve(go->components().size());
+    for (auto& c : go->components()) comps.push_back(c->Handle());
+    for (ObjectHandle h : comps) {
+        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
+        if (!c || c->IsDestroying()) continue;
+        try {
+            if (c->InvokeEventMethod(ev.method, ev.arg)) return;
+        } catch (const std::exception& e) {
+            World::ReportException(c, ("animation event " + ev.method).c_str(), e.what());
+            return;
+        } catch (...) {
+            World::ReportException(c, ("animation event " + ev.method).c_str(), "unknown exception");
+            return;
+        }
+    }
+    if (!ev.reportedNoReceiver) {
+        ev.reportedNoReceiver = true;
+        LogWarning(who() + ": no component accepts animation event '" + ev.method + "'");
+    }
+}
+
+}  // namespace td

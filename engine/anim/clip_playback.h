@@ -1,0 +1,60 @@
+// The pieces an Animator layer and the clip player share: where playback stands in a clip,
+// stepping it forward while collecting the events it passes, finding the objects a clip's
+// tracks animate, writing a pose and calling an event's method.
+//
+// Event rule: a step from u0 to u1 passes the events with u0 < t <= u1; right after a state is
+// entered (or played at a time) the first step also passes events exactly at u0. So an event
+// fires exactly once per pass over its time, however large the step, and playing a state at
+// a time past an event does not fire it.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/anim/clip.h"
+#include "engine/core/handle.h"
+
+namespace td {
+
+class GameObject;
+
+struct ClipCursor {
+    float u = 0;        // normalised time within the current pass, in [0, 1]
+    int passes = 0;     // passes completed by a looping clip
+    bool fresh = true;  // just entered: events exactly at u are still due
+};
+
+// Sets the cursor to normalised time t (a looping clip counts whole passes, the rest is
+// clamped to [0, 1]); the events at t are due.
+void SeekCursor(ClipCursor& cursor, bool loop, float t);
+
+enum class StepResult { Running, Ended };
+
+// Advances by du (normalised; negative counts as 0) and appends the events passed, in order.
+// A clip that does not loop stops at 1 and reports Ended with the unused part in *leftover.
+// At most kMaxPassesPerStep passes of a looping clip fire their events in one step.
+inline constexpr int kMaxPassesPerStep = 64;
+StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& cursor, float du, float* leftover,
+                    std::vector<const ClipEvent*>& events);
+
+// What one track writes to, found by its path from the animated object.
+struct TrackBinding {
+    ObjectHandle object;  // the GameObject (active flag)
+    ObjectHandle target;  // its Transform, or the component that is a ColorTarget
+};
+
+// Finds the object of every track (the animated object for "" or "."). A missing object
+// leaves a null binding (the track is skipped) and is logged once per track.
+void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding>& out,
+                const std::string& who);
+
+// Writes one track's value at normalised time u. May run OnEnable/OnDisable of other
+// components (active-flag tracks); the caller re-checks its own state afterwards.
+void ApplyTrack(const ClipTrack& track, const TrackBinding& binding, float u);
+
+// Calls the event's method on the components of `go` in order until one accepts it. When
+// none does, that is logged once per event (`who()` says which animation; it is only called
+// then). An exception from the method is logged and counts as handled.
+void DispatchAnimationEvent(GameObject* go, const ClipEvent& ev, const std::function<std::string()>& who);
+
+}  // namespace td
