@@ -30,6 +30,9 @@ int RunCommandLine(int argc, char** argv) {
         cmd->add_option("--assets", h.overlays, "Extra asset folder searched first (repeatable)");
         cmd->add_option("--seed", h.seed, "Random seed");
         cmd->add_option("--log", h.logFile, "Log to FILE, or - for the console");
+        cmd->add_option("--ads", h.adsPolicy,
+                        "Test ads: fill|nofill|fail-load|fail-show[,init=S][,fill-time=S][,settle=complete|close|"
+                        "fail-show|manual][,after=S]");
     };
     addHostOptions(playCmd, play.host);
     playCmd->add_option("--size", play.windowSize, "Window size WxH")->default_str("450x800");

@@ -12,6 +12,8 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
+#include "platform/network.h"
+#include "platform/outside_services.h"
 
 namespace td {
 
@@ -52,6 +54,13 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(m_profileDir, ec);
     PlayerPrefs::Open(PrefsFileIn(m_profileDir));
+    OutsideServices::OpenEventStore(m_profileDir);
+    if (!o.adsPolicy.empty() && !OutsideServices::SetAdPolicyFromArg(o.adsPolicy, error)) {
+        error = "--ads: " + error;
+        return false;
+    }
+    // The window opens privacy and terms pages in the browser; headless runs only log them.
+    InstallDesktopUrlOpener(!o.headless);
 
     // Headless runs never play through the speakers: the dummy driver keeps every sound's
     // timing without output. The window tries the real device first.

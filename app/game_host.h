@@ -19,6 +19,7 @@ struct HostOptions {
     bool headless = true;
     std::string logFile;  // "" console, "-" console, else a file
     std::string startScene = "Start";
+    std::string adsPolicy;  // --ads: the local ad network's behaviour (docs/cli.md)
     int screenWidth = 750;
     int screenHeight = 1334;
 };

@@ -1,0 +1,17 @@
+#include "game/services/social_sdk_helper.h"
+
+#include "game/frame/startup_services.h"
+#include "platform/outside_services.h"
+
+namespace td {
+
+TD_REGISTER_COMPONENT(SocialSdkHelper);
+TD_REGISTER_STARTUP_SERVICE(StartupService::SocialSdk, SocialSdkHelper);
+
+void SocialSdkHelper::Awake() {
+    MonoSingleton::Awake();
+    if (!IsSingletonInstance()) return;
+    OutsideServices::Social().Initialize();
+}
+
+}  // namespace td
