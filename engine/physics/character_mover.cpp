@@ -1,0 +1,293 @@
+// The character mover's Move: convex sweeps of its capsule in three passes (up, sideways, down),
+// each sliding along what it hits, in the manner of collide-and-slide controllers.
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "engine/core/gameobject.h"
+#include "engine/core/time.h"
+#include "engine/physics/bullet_world.h"
+
+namespace td {
+
+namespace {
+constexpr int kSlideIterations = 4;
+constexpr int kDepenetrationIterations = 4;
+constexpr float kMinMove = 1e-6f;
+// How far a surface must face against the motion to block it; surfaces the capsule leaves or
+// slides along never stop it (it may start a move touching them).
+constexpr float kBlockingDot = -1e-3f;
+// Normals steeper than this count as ground (Below) or ceiling (Above); the rest are sides.
+constexpr float kFloorOrCeiling = 0.05f;
+}  // namespace
+
+struct MoverSweep {
+    enum class Pass { Up, Side, Down };
+    struct Hit {
+        bool hit = false;
+        float distance = 0;
+        glm::vec3 normal{0}, point{0};
+        const BodyRecord* record = nullptr;
+        int child = 0;
+    };
+
+    PhysicsWorld& w;
+    CharacterController& cc;
+    ObjectEntry& e;
+    BodyRecord& cap;
+    const btConvexShape* shape;
+    glm::vec3 offset;  // capsule centre from the object's origin
+    float skin;
+    float cosSlope;
+    float height;  // of the scaled capsule
+    glm::vec3 moverVelocity{0};
+
+    // What one try of the move produced; a stepped try that does not land is thrown away.
+    struct Touch {
+        Collider* other;
+        bool trigger;
+        glm::vec3 relativeVelocity;
+        ContactPoint point;
+    };
+    struct Attempt {
+        CollisionFlags flags = CollisionFlags::None;
+        bool landed = false;  // the down pass ended on walkable ground
+        std::vector<Touch> touches;
+    };
+    Attempt* attempt = nullptr;
+
+    MoverSweep(PhysicsWorld& world, CharacterController& controller, ObjectEntry& entry)
+        : w(world),
+          cc(controller),
+          e(entry),
+          cap(*entry.capsule),
+          shape(static_cast<const btConvexShape*>(entry.capsule->shape.get())),
+          offset(entry.rotation * (controller.center * entry.scale)),
+          skin(std::max(controller.skinWidth, 1e-3f)),
+          cosSlope(std::cos(glm::radians(std::clamp(controller.slopeLimit, 0.0f, 90.0f)))),
+          height(CapsuleHeight(*shape)) {}
+
+    static float CapsuleHeight(const btConvexShape& capsule) {
+        btVector3 lo, hi;
+        capsule.getAabb(btTransform::getIdentity(), lo, hi);
+        return float(hi.y() - lo.y());
+    }
+
+    bool SameHierarchy(const BodyRecord& other) const {
+        for (Transform* t = other.entry->go->transform(); t; t = t->parent())
+            if (t->gameObject() == e.go) return true;
+        for (Transform* t = e.go->transform()->parent(); t; t = t->parent())
+            if (t->gameObject() == other.entry->go) return true;
+        return false;
+    }
+    bool MayTouch(const BodyRecord& other, bool trigger) const {
+        return other.trigger == trigger && other.entry != &e &&
+               w.LayersCollide(e.layer, other.entry->layer) && !SameHierarchy(other);
+    }
+    bool Walkable(const glm::vec3& n) const { return n.y >= cosSlope - 1e-4f; }
+    static btTransform At(const glm::vec3& p) { return btTransform(btQuaternion::getIdentity(), ToBt(p)); }
+
+    struct SolidCallback : btCollisionWorld::ConvexResultCallback {
+        const MoverSweep& s;
+        btVector3 dir;
+        Hit best;
+        SolidCallback(const MoverSweep& sweep, const glm::vec3& d) : s(sweep), dir(ToBt(d)) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return s.MayTouch(*RecordOf(proxy), false);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+            btVector3 n = normalInWorldSpace
+                              ? r.m_hitNormalLocal
+                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            if (n.fuzzyZero()) return m_closestHitFraction;
+            n.normalize();
+            if (n.dot(dir) > kBlockingDot) return m_closestHitFraction;
+            if (r.m_hitFraction < m_closestHitFraction) {
+                m_closestHitFraction = r.m_hitFraction;
+                best.hit = true;
+                best.normal = ToGlm(n);
+                best.point = ToGlm(r.m_hitPointLocal);
+                best.record = RecordOf(r.m_hitCollisionObject);
+                best.child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+            }
+            return m_closestHitFraction;
+        }
+    };
+
+    struct TriggerCallback : btCollisionWorld::ConvexResultCallback {
+        const MoverSweep& s;
+        std::vector<Hit> hits;
+        explicit TriggerCallback(const MoverSweep& sweep) : s(sweep) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return s.MayTouch(*RecordOf(proxy), true);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+            Hit h;
+            h.hit = true;
+            btVector3 n = normalInWorldSpace
+                              ? r.m_hitNormalLocal
+                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            if (!n.fuzzyZero()) h.normal = ToGlm(n.normalized());
+            h.point = ToGlm(r.m_hitPointLocal);
+            h.record = RecordOf(r.m_hitCollisionObject);
+            h.child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+            hits.push_back(h);
+            return m_closestHitFraction;  // keep going: every trigger on the way counts
+        }
+    };
+
+    struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
+        const MoverSweep& s;
+        float depth = 0;
+        glm::vec3 normal{0};
+        explicit PenetrationCallback(const MoverSweep& sweep) : s(sweep) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const BodyRecord& r = *RecordOf(proxy);
+            // Dynamic bodies are pushed out of the capsule by the solver instead.
+            return &r != &s.cap && r.kind != BodyRecord::Kind::Dynamic && s.MayTouch(r, false);
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            float d = cp.getDistance();
+            if (-d > depth) {
+                depth = -d;
+                btVector3 n = a->getCollisionObject() == s.cap.object.get() ? cp.m_normalWorldOnB
+                                                                            : -cp.m_normalWorldOnB;
+                normal = ToGlm(n);
+            }
+            return 0;
+        }
+    };
+
+    Hit SweepSolid(const glm::vec3& from, const glm::vec3& dir, float distance) const {
+        SolidCallback cb(*this, dir);
+        w.m_world.convexSweepTest(shape, At(from), At(from + dir * distance), cb);
+        if (cb.best.hit) cb.best.distance = cb.m_closestHitFraction * distance;
+        return cb.best;
+    }
+
+    void SweepTriggers(const glm::vec3& from, const glm::vec3& to) {
+        if (glm::length(to - from) < kMinMove) return;
+        TriggerCallback cb(*this);
+        w.m_world.convexSweepTest(shape, At(from), At(to), cb);
+        for (const Hit& h : cb.hits)
+            if (Collider* c = h.record->ColliderAt(h.child))
+                attempt->touches.push_back({c, true, glm::vec3(0), {h.point, h.normal, 0}});
+    }
+
+    void Depenetrate(glm::vec3& pos) {
+        for (int i = 0; i < kDepenetrationIterations; ++i) {
+            cap.object->setWorldTransform(At(pos));
+            PenetrationCallback cb(*this);
+            w.m_world.contactTest(cap.object.get(), cb);
+            if (cb.depth < 1e-4f) break;
+            pos += cb.normal * cb.depth;
+        }
+    }
+
+    void Note(const Hit& h) {
+        CollisionFlags& flags = attempt->flags;
+        if (h.normal.y > kFloorOrCeiling)
+            flags = flags | CollisionFlags::Below;
+        else if (h.normal.y < -kFloorOrCeiling)
+            flags = flags | CollisionFlags::Above;
+        else
+            flags = flags | CollisionFlags::Sides;
+        if (Collider* c = h.record->ColliderAt(h.child)) {
+            glm::vec3 rel = w.VelocityAt(*h.record, ToBt(h.point)) - moverVelocity;
+            attempt->touches.push_back({c, false, rel, {h.point, h.normal, 0}});
+        }
+    }
+
+    // Moves pos by move, sliding along what blocks it. A pass that only lifts the capsule for a
+    // step neither reports hits nor sets flags.
+    void Slide(glm::vec3& pos, glm::vec3 move, Pass pass, bool report) {
+        for (int i = 0; i < kSlideIterations; ++i) {
+            float len = glm::length(move);
+            if (len < kMinMove) return;
+            glm::vec3 dir = move / len;
+            // Sweep a skin further than asked, and stop a skin short of what is hit.
+            Hit h = SweepSolid(pos, dir, len + skin);
+            if (!h.hit) {
+                SweepTriggers(pos, pos + move);
+                pos += move;
+                return;
+            }
+            float advance = std::clamp(h.distance - skin, 0.0f, len);
+            glm::vec3 next = pos + dir * advance;
+            SweepTriggers(pos, next);
+            pos = next;
+            if (report) Note(h);
+            if (pass == Pass::Down && Walkable(h.normal)) {
+                attempt->landed = true;
+                return;
+            }
+            move = dir * (len - advance);
+            move -= h.normal * glm::dot(move, h.normal);
+            // Sideways motion never climbs what is too steep to walk on.
+            if (pass == Pass::Side && !Walkable(h.normal) && move.y > 0) move.y = 0;
+        }
+    }
+
+    // Up (what the move rises, plus the step), sideways, then down (what it falls, plus the step).
+    glm::vec3 Passes(glm::vec3 pos, const glm::vec3& delta, float step, Attempt& out) {
+        attempt = &out;
+        float vertical = delta.y;
+        glm::vec3 horizontal(delta.x, 0, delta.z);
+        float rise = std::max(vertical, 0.0f) + step;
+        float before = pos.y;
+        if (rise > 0) Slide(pos, glm::vec3(0, rise, 0), Pass::Up, vertical > 0);
+        float stepTaken = std::clamp(pos.y - before - std::max(vertical, 0.0f), 0.0f, step);
+        if (glm::length(horizontal) > kMinMove) Slide(pos, horizontal, Pass::Side, true);
+        float fall = std::max(-vertical, 0.0f) + stepTaken;
+        if (fall > 0) Slide(pos, glm::vec3(0, -fall, 0), Pass::Down, true);
+        attempt = nullptr;
+        return pos;
+    }
+
+    CollisionFlags Run(const glm::vec3& delta) {
+        float dt = Time::deltaTime();
+        moverVelocity = dt > 0 ? delta / dt : glm::vec3(0);
+        glm::vec3 startObject = e.position;
+        glm::vec3 pos = startObject + offset;
+        Depenetrate(pos);
+
+        bool walking = glm::length(glm::vec3(delta.x, 0, delta.z)) > kMinMove;
+        float step = cc.isGrounded() && walking ? std::clamp(cc.stepOffset, 0.0f, height) : 0.0f;
+        Attempt stepped;
+        glm::vec3 end = Passes(pos, delta, step, stepped);
+        Attempt* result = &stepped;
+        Attempt plain;
+        if (step > 0 && !stepped.landed) {
+            // The step found no ground to stand on (a wall too high, an edge): move as if on the flat.
+            end = Passes(pos, delta, 0, plain);
+            result = &plain;
+        }
+        pos = end;
+        for (const Touch& t : result->touches)
+            w.RecordMoverTouch(&cc, t.other, t.trigger, t.relativeVelocity, t.point);
+        CollisionFlags flags = result->flags;
+
+        Transform* t = e.go->transform();
+        t->SetPosition(pos - offset);
+        e.position = t->position();
+        e.rotation = t->rotation();
+        w.PlaceRecords(&e, false);
+        cc.m_velocity = dt > 0 ? (e.position - startObject) / dt : glm::vec3(0);
+        cc.m_flags = flags;
+        cc.m_grounded = HasFlag(flags, CollisionFlags::Below);
+        return flags;
+    }
+};
+
+CollisionFlags PhysicsWorld::Move(CharacterController* cc, const glm::vec3& delta) {
+    ObjectEntry* e = cc->m_entry;
+    if (!e || cc->m_serial == 0) return CollisionFlags::None;
+    // Gameplay may have moved, resized or rebuilt the mover since the last step.
+    Sync(e);
+    if (!e->capsule || e->mover != cc) return CollisionFlags::None;
+    MoverSweep sweep(*this, *cc, *e);
+    return sweep.Run(delta);
+}
+
+}  // namespace td
