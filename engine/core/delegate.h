@@ -77,7 +77,9 @@ private:
     ObjectHandle m_owner;
 };
 
-// Ordered list of handlers; invoking calls them in the order they were added.
+// Ordered list of handlers; invoking calls them in the order they were added. A handler bound
+// to an engine object that has been destroyed is dropped instead of called, so a component that
+// forgets to unsubscribe can never be called after it is gone.
 template <class... A>
 class Multicast {
 public:
@@ -100,16 +102,22 @@ public:
         Remove(h);
         return *this;
     }
+    // Removes every handler that calls into target (when a service is thrown away).
+    void RemoveTarget(const void* target) {
+        std::erase_if(m_handlers, [&](const HandlerType& h) { return h.Target() == target; });
+    }
     bool Empty() const { return m_handlers.empty(); }
     size_t Count() const { return m_handlers.size(); }
     void Clear() { m_handlers.clear(); }
     // Invokes a snapshot, so handlers added or removed during the call take effect next time.
-    void Invoke(A... a) const {
+    void Invoke(A... a) {
         if (m_handlers.empty()) return;
-        auto snapshot = m_handlers;
-        for (auto& h : snapshot) h(a...);
+        std::erase_if(m_handlers, [](const HandlerType& h) { return h.OwnerDestroyed(); });
+        const std::vector<HandlerType> snapshot = m_handlers;
+        for (auto& h : snapshot)
+            if (h && !h.OwnerDestroyed()) h(a...);
     }
-    void operator()(A... a) const { Invoke(a...); }
+    void operator()(A... a) { Invoke(a...); }
 
 private:
     std::vector<HandlerType> m_handlers;
