@@ -5,6 +5,7 @@
 
 #include "app/play.h"
 #include "app/sim.h"
+#include "app/verify_levels.h"
 #include "engine/prefs/player_prefs.h"
 #if __has_include("engine/prefs/prefs_cli.h")
 #include "engine/prefs/prefs_cli.h"
@@ -48,6 +49,21 @@ int RunCommandLine(int argc, char** argv) {
     std::vector<std::string> shots;
     simCmd->add_option("--screenshot", shots, "T:FILE renders the frame at game time T to a PNG (repeatable)");
 
+    simCmd->add_flag("--autoplay", sim.autoplay, "Let the autopilot start the run and steer (through the pointer)");
+
+    // verify-levels
+    VerifyOptions verify;
+    std::string verifyRoads;
+    auto* verifyCmd = app.add_subcommand("verify-levels", "Play every road headless with the autopilot and print a table");
+    verifyCmd->add_option("--roads", verifyRoads, "Roads to play: 7, 1,5,9 or 1-10,20 (default: all)");
+    verifyCmd->add_option("--start", verify.startNumber, "Starting number for every road (default: the upgrade curve)");
+    verifyCmd->add_option("--dt", verify.dt, "Fixed frame time in seconds")->default_str("1/60");
+    verifyCmd->add_option("--seed", verify.seed, "Random seed");
+    verifyCmd->add_option("--assets", verify.overlays, "Extra asset folder searched first (repeatable)");
+    verifyCmd->add_option("--max-seconds", verify.maxSeconds, "Game seconds allowed per road")->default_str("240");
+    verifyCmd->add_flag("--json", verify.json, "One JSON object per road");
+    verifyCmd->add_option("--log", verify.logFile, "Log to FILE");
+
 #ifdef TD_HAVE_PREFS_CLI
     std::string prefsProfile, prefsVerb;
     std::vector<std::string> prefsArgs;
@@ -80,6 +96,14 @@ int RunCommandLine(int argc, char** argv) {
             sim.screenshots.push_back(shot);
         }
         return RunSim(sim);
+    }
+    if (*verifyCmd) {
+        std::string error;
+        if (!ParseRoadList(verifyRoads, verify.roads, error)) {
+            std::cerr << "tallydash verify-levels: --roads: " << error << "\n";
+            return 2;
+        }
+        return RunVerifyLevels(verify, std::cout);
     }
 #ifdef TD_HAVE_PREFS_CLI
     if (*prefsCmd)

@@ -14,6 +14,7 @@
 #include "engine/core/script_commands.h"
 #include "engine/core/state_dump.h"
 #include "engine/core/time.h"
+#include "game/gameplay/autopilot/autopilot.h"
 
 namespace td {
 namespace {
@@ -153,6 +154,7 @@ int RunSim(const SimOptions& o) {
     }
     size_t nextShot = 0;
     bool shotsOk = true;
+    if (o.autoplay) Autopilot::Enable(host.pointer());
 
     Time::UseFixedStep(o.dt);
     size_t next = 0;
@@ -177,6 +179,7 @@ int RunSim(const SimOptions& o) {
     }
     bool ok = shotsOk;
     if (!o.stateFile.empty()) ok = WriteState(o.stateFile) && ok;
+    if (o.autoplay) Autopilot::Disable();
     host.Shutdown();
     backend.reset();
     g_host = nullptr;

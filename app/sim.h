@@ -15,6 +15,7 @@ struct SimOptions {
     double dt = 1.0 / 60.0;
     std::string stateFile;  // "" none, "-" stdout
     std::string scriptFile;
+    bool autoplay = false;  // the autopilot starts the run and steers through the pointer
     // Frames to render offscreen and write as PNG: (game time, file).
     std::vector<std::pair<double, std::string>> screenshots;
 };

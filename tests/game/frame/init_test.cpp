@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset_database.h"
 #include "engine/assets/scene_io.h"
 #include "engine/core/log.h"
 #include "frame_fixture.h"
@@ -95,6 +96,8 @@ TEST_F(StartUpTest, ServicesFrameRateAndGameSceneInOrder) {
 
 TEST_F(StartUpTest, ScenesBringTheGameUp) {
     buildFromFiles = true;
+    // The game scene instantiates packaged templates (the player's digit rigs and more).
+    AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
     ASSERT_TRUE(world->LoadSceneNow("Start"));
     UIRoot* root = UIRoot::Existing();
     ASSERT_NE(root, nullptr);

@@ -1,0 +1,34 @@
+#include "game/gameplay/balls/ball.h"
+
+#include "engine/anim/animator.h"
+#include "engine/core/gameobject.h"
+#include "engine/core/reflect.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/rigidbody.h"
+
+namespace td {
+
+TD_REGISTER_COMPONENT(Ball);
+
+void Ball::RevoidType() {
+    IsStartWar = false;
+    CurTargetObj.Reset();
+    IsLive = true;
+    if (!RoleAnimaot) RoleAnimaot = Ref<Animator>(GetComponent<Animator>());
+    if (Animator* anim = RoleAnimaot.Get()) anim->Play("stand");
+    if (!m_rigidbody) m_rigidbody = Ref<Rigidbody>(GetComponent<Rigidbody>());
+    if (Rigidbody* body = m_rigidbody.Get())
+        body->constraints = RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ;
+    if (!m_box) m_box = Ref<BoxCollider>(GetComponent<BoxCollider>());
+    if (BoxCollider* box = m_box.Get()) box->size = {FormationBoxX, FormationBoxY, FormationBoxX};
+    if (transform()->childCount() > 0) transform()->GetChild(0)->SetLocalRotation(glm::quat(1, 0, 0, 0));
+    m_yuanDian = transform()->position();
+}
+
+GameObject* Ball::Clone() const {
+    return World::Current().Instantiate(gameObject(), transform()->parent(), false);
+}
+
+}  // namespace td

@@ -1,0 +1,17 @@
+#include "game/gameplay/effects/effect_item.h"
+
+#include "engine/core/time.h"
+
+namespace td {
+
+void EffectItem::OnUpdate() {
+    t += Time::deltaTime();
+    if (t >= kLifetime) {
+        restore();
+        t = 0;
+    }
+}
+
+TD_REGISTER_COMPONENT(EffectItem);
+
+}  // namespace td

@@ -1,0 +1,12 @@
+#include "game/gameplay/hazards/feng_che.h"
+
+namespace td {
+
+void FengChe::Start() {
+    m_spin = Tween::RotateLocal(transform(), {0, kTargetYaw, 0}, kDuration, RotateMode::FastBeyond360)
+                 .SetLoops(-1);
+}
+
+TD_REGISTER_COMPONENT(FengChe);
+
+}  // namespace td

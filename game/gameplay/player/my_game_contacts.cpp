@@ -1,0 +1,332 @@
+// The player's contacts: number gates, obstacles, the finish line and the end of a run, and the
+// pieces (red balls lent by the pools) that fly off the number when it loses value.
+#include <charconv>
+#include <cstdint>
+
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "game/frame/globals.h"
+#include "game/gameplay/balls/child_monster_pools.h"
+#include "game/gameplay/effects/effect_manager.h"
+#include "game/gameplay/gates/npc_number.h"
+#include "game/gameplay/player/gate_math.h"
+#include "game/gameplay/player/my_game.h"
+
+namespace td {
+
+namespace {
+
+constexpr int kGateLayer = 14;
+constexpr int kObstacleLayer = 15;
+constexpr int kIgnoredLayer = 13;
+constexpr const char* kEndTag = "End";
+constexpr float kFinishHeight = 0.48f;
+
+constexpr const char* kEffectGet = "Bundles/NewEffect/Prefab/number_get";
+constexpr const char* kEffectCollision = "Bundles/NewEffect/Prefab/number_collision";
+constexpr const char* kEffectSpark = "Bundles/NewEffect/Prefab/number_spark";
+constexpr const char* kEffectSplit = "Bundles/NewEffect/Prefab/number_split";
+
+// Every effect of the player is asked for with the all-zero quaternion.
+const glm::quat kNoRotation(0, 0, 0, 0);
+
+}  // namespace
+
+void MyGame::Vibrate() {
+    if (isShock) Globals::Instance().Shock();
+}
+
+void MyGame::AddEffectOnPlayer(const char* path, float seconds) {
+    if (auto* fx = Globals::Instance().effectMng())
+        fx->AddEffect(gameObject(), true, path, seconds, kNoRotation, false, true);
+}
+
+void MyGame::AddEffectAt(const char* path, const glm::vec3& pos, float seconds) {
+    if (auto* fx = Globals::Instance().effectMng()) fx->AddEffect(pos, path, seconds, kNoRotation, true);
+}
+
+void MyGame::OnTriggerEnter(Collider* other) {
+    if (!other) return;
+    GameObject* go = other->gameObject();
+    switch (go->layer()) {
+        case kGateLayer:
+            HitGate(go);
+            return;
+        case kObstacleLayer:
+            HitObstacle(go);
+            return;
+        case kIgnoredLayer:
+            return;
+        default:
+            ReachEnd(go);
+            return;
+    }
+}
+
+void MyGame::PlayGainState(int oldValue, int newValue) {
+    int before = DigitCount(oldValue), after = DigitCount(newValue);
+    if (before == 1 && after == 2)
+        PlayBody("getShi");
+    else if (after == 3 && before <= 2)
+        PlayBody("getBai");
+    else
+        PlayBody("get");
+}
+
+void MyGame::HitGate(GameObject* gate) {
+    if (!_isChuFa) return;
+    Vibrate();
+    _jianGeTime = 0;
+    _isChuFa = false;
+    NpcNumber* npc = gate->GetComponent<NpcNumber>();
+    if (!npc) {
+        LogError("gate '" + gate->name() + "' on layer 14 carries no NpcNumber");
+        return;
+    }
+    std::string sign = npc->Sign(), operand = npc->Operand();
+    Log("碰撞符合是 " + sign + "   数值为 " + operand);
+    int old = MyNumber;
+    GateResult r = ApplyGate(MyNumber, sign, operand, npc->RandAddMin, npc->RandAddMax);
+    if (!r.valid) LogError("gate '" + gate->name() + "': operand '" + operand + "' is not a number");
+    MyNumber = r.value;
+
+    // A random "-?" or "/?" gate multiplies like "x?": it shows a gain.
+    char visual = sign.empty() ? 0 : sign[0];
+    if (r.random && visual != '+') visual = 'x';
+    switch (visual) {
+        case '+':
+            PlayGainState(old, MyNumber);
+            if (Animator* a = anima.Get()) a->Play("xueZiGet");
+            AddEffectOnPlayer(kEffectGet, 1.f);
+            break;
+        case 'x':
+            AddEffectOnPlayer(kEffectGet, 1.f);
+            PlayGainState(old, MyNumber);
+            break;
+        case '-':
+            if (r.operand == 1)
+                StartCoroutine(DeFont());
+            else
+                StartCoroutine(ThrowAllAround(r.operand));
+            AddEffectAt(kEffectCollision,
+                        Numbody ? Numbody->transform()->position() : transform()->position(), 1.2f);
+            PlayBody("hit");
+            break;
+        case '/':
+            StartCoroutine(ThrowAllAround(r.operand));
+            PlayBody("hit");
+            AddEffectAt(kEffectCollision,
+                        Numbody ? Numbody->transform()->position() : transform()->position(), 1.2f);
+            break;
+        default:
+            break;
+    }
+    Destroy(gate);
+    if (MyNumber > 0) return;
+    Globals::Instance().BossHaveHp = 0;
+    Log("GameOver!!!");
+    EndRun();
+}
+
+void MyGame::HitObstacle(GameObject* obstacle) {
+    if (Globals::Instance().CurGameType() == GameType::GameFaile) return;
+    Vibrate();
+    for (auto& ref : HitGameObjList)
+        if (ref.Get() == obstacle) {
+            Log("存在过该物体伤害 " + obstacle->name());
+            return;
+        }
+    HitGameObjList.emplace_back(obstacle);
+    Log("打到了..  " + obstacle->name());
+    const std::string& tag = obstacle->tag();
+    int d = 0;
+    auto [end, ec] = std::from_chars(tag.data(), tag.data() + tag.size(), d);
+    if (ec != std::errc() || end != tag.data() + tag.size()) {
+        LogError("obstacle '" + obstacle->name() + "' has the tag '" + tag + "', not a damage number");
+        return;
+    }
+    PlayBody("hit");
+    if (int64_t(MyNumber) - d > 0) {
+        MyNumber -= d;
+        SetMyNumberShow(MyNumber);
+        if (d == 1)
+            StartCoroutine(DeFont());
+        else
+            StartCoroutine(ThrowAllAround(d));
+        return;
+    }
+    Log("GameOver!!!");
+    Globals::Instance().BossHaveHp = 0;
+    EndRun();
+}
+
+void MyGame::ReachEnd(GameObject* end) {
+    Vibrate();
+    if (!end->CompareTag(kEndTag) || m_finishing) return;
+    m_finishing = true;
+    Vibrate();
+    Log("到达终点...");
+    if (CharacterController* c = controller.Get()) c->SetEnabled(false);
+    glm::vec3 mark = end->transform()->position();
+    if (end->transform()->childCount() > 0)
+        mark = end->transform()->GetChild(0)->position();
+    else
+        LogError("finish '" + end->name() + "' has no child marking where the player stops");
+    uint64_t serial = m_levelSerial;
+    Ref<MyGame> self(this);
+    Ref<GameObject> endRef(end);
+    Tween::Move(transform(), {mark.x, kFinishHeight, mark.z}, 0.5f).OnComplete([self, serial, endRef] {
+        if (MyGame* p = self.Get()) p->OnFinishMoved(serial, endRef.Get());
+    });
+}
+
+void MyGame::OnFinishMoved(uint64_t serial, GameObject*) {
+    if (serial != m_levelSerial) return;
+    isMove = false;
+    if (Animator* a = anima.Get()) a->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+    isFollow = false;
+    Transform* cam = _Camera.Get();
+    Transform* pose = endPos.Get();
+    if (!cam || !pose) {
+        OnFinishCameraArrived(serial);
+        return;
+    }
+    Tween::Move(cam, pose->position(), 1.f);
+    Ref<MyGame> self(this);
+    Tween::RotateQuaternion(cam, pose->rotation(), 1.f).OnComplete([self, serial] {
+        if (MyGame* p = self.Get()) p->OnFinishCameraArrived(serial);
+    });
+}
+
+void MyGame::OnFinishCameraArrived(uint64_t serial) {
+    if (serial != m_levelSerial) return;
+    if (Animator* cam = _cameraAnimator.Get()) {
+        cam->SetEnabled(true);
+        cam->Play("stand");
+    }
+    // Pieces still flying would count as red figures in the war; they land now.
+    ReturnAllPieces();
+    MsgMng::Dispatch(MsgTypeEnum::StartBossWar, {MyNumber});
+    AddEffectAt(kEffectSplit, transform()->position(), 2.2f);
+    CreateBallZhenXing(true);
+    if (Animator* a = anima.Get()) a->gameObject()->SetActive(false);
+    if (GameObject* body = Numbody.Get()) body->SetActive(false);
+}
+
+void MyGame::EndRun() {
+    Globals::Instance().SetCurGameType(GameType::GameFaile);
+    MsgMng::Dispatch(MsgTypeEnum::GameFinish, {0, 0});
+}
+
+void MyGame::UpdateFontNumnber(Msg&) {
+    if (isShock) Globals::Instance().DuanShock();
+    AddEffectAt(kEffectSpark, transform()->position() - glm::vec3(0, 0.2f, 0), 0.8f);
+    SetMyNumberShow(MyNumber - 1);
+}
+
+void MyGame::ThrowOneFont(Msg&) {
+    StartCoroutine(DeFont());
+}
+
+void MyGame::ThrowMoreFont(int count) {
+    StartCoroutine(ThrowAllAround(count));
+}
+
+GameObject* MyGame::TakePiece() {
+    ChildMonsterPools& pools = ChildMonsterPools::Instance();
+    GameObject* piece = pools.GetPools(ChildMonsterPools::RedKey);
+    if (!piece) return nullptr;
+    m_pieces.push_back({Ref<GameObject>(piece), pools.LeaseOf(piece)});
+    return piece;
+}
+
+void MyGame::GivePieceBack(const Ref<GameObject>& obj) {
+    for (size_t i = 0; i < m_pieces.size(); ++i) {
+        if (m_pieces[i].obj == obj) {
+            Piece p = m_pieces[i];
+            m_pieces.erase(m_pieces.begin() + long(i));
+            // Taken back meanwhile by a recycle, or out again with someone else: not ours.
+            ChildMonsterPools::Instance().ReturnLeased(ChildMonsterPools::RedKey, p.obj.Get(), p.lease);
+            return;
+        }
+    }
+}
+
+void MyGame::ReturnAllPieces() {
+    std::vector<Piece> pieces;
+    pieces.swap(m_pieces);
+    for (auto& p : pieces)
+        ChildMonsterPools::Instance().ReturnLeased(ChildMonsterPools::RedKey, p.obj.Get(), p.lease);
+}
+
+namespace {
+
+// A piece starts from rest: a reused ball must not keep the fall of its last flight.
+Rigidbody* Launch(GameObject* piece) {
+    Rigidbody* body = piece->GetComponent<Rigidbody>();
+    if (!body) return nullptr;
+    body->constraints = RigidbodyConstraints::None;
+    body->SetVelocity(glm::vec3(0));
+    body->SetAngularVelocity(glm::vec3(0));
+    return body;
+}
+
+void TurnBody(GameObject* piece, const glm::vec3& euler) {
+    if (piece->transform()->childCount() > 0) piece->transform()->GetChild(0)->SetLocalEulerAngles(euler);
+}
+
+}  // namespace
+
+Task MyGame::DeFont() {
+    GameObject* piece = TakePiece();
+    if (!piece) co_return;
+    Ref<GameObject> ref(piece);
+    piece->transform()->SetLocalScale(glm::vec3(0.8f));
+    piece->transform()->SetPosition(transform()->position() + glm::vec3(0, 0.2f, 0));
+    Rigidbody* body = Launch(piece);
+    glm::vec3 force(float(Random::Range(-110, 110)), float(Random::Range(120, 180)),
+                    float(Random::Range(-110, 110)));
+    glm::vec3 torque(float(Random::Range(-260, 260)), float(Random::Range(100, 220)),
+                     float(Random::Range(-260, 260)));
+    if (body) {
+        body->AddForce(force);
+        body->AddTorque(torque);
+    }
+    TurnBody(piece, torque);
+    co_await Wait(2.5f);
+    GivePieceBack(ref);
+}
+
+Task MyGame::ThrowAllAround(int count) {
+    if (count <= 0) co_return;
+    int step = 360 / count;
+    std::vector<Ref<GameObject>> thrown;
+    glm::vec3 forward = transform()->forward();
+    for (int i = 0; i < count; ++i) {
+        GameObject* piece = TakePiece();
+        if (!piece) break;
+        thrown.emplace_back(piece);
+        piece->transform()->SetLocalScale(glm::vec3(0.9f));
+        Rigidbody* body = Launch(piece);
+        piece->transform()->SetPosition(transform()->position() + glm::vec3(0, 0.1f, 0));
+        piece->transform()->SetEulerAngles({0, float(i * step), 0});
+        glm::vec3 torque(float(Random::Range(-220, 220)), float(Random::Range(100, 220)),
+                         float(Random::Range(-220, 220)));
+        if (body) {
+            body->AddForce(forward * 15.f);
+            body->AddForce({0, 80, 0});
+            body->AddTorque(torque);
+        }
+        TurnBody(piece, torque);
+    }
+    co_await Wait(1.2f);
+    for (auto& ref : thrown) GivePieceBack(ref);
+}
+
+}  // namespace td

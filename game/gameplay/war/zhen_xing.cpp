@@ -1,0 +1,56 @@
+#include "game/gameplay/war/zhen_xing.h"
+
+#include <cmath>
+
+namespace td {
+
+float PlayerZhenXingDivisor(int n) {
+    if (n <= 90) return 2.4f;
+    if (n <= 149) return 3.2f;
+    if (n <= 202) return 4.9f;
+    return 6.6f;
+}
+
+float BossZhenXingDivisor(int n) {
+    if (n <= 130) return 2.4f;
+    if (n <= 200) return 4.2f;
+    return 6.2f;
+}
+
+int ZhenXingRingCount(int n) {
+    if (n <= 9) return n / 2;
+    return int(float(n) / 10.f);
+}
+
+std::vector<std::vector<ZhenXingSlot>> PlanZhenXing(int n, float ringStep) {
+    int rings = ZhenXingRingCount(n);
+    std::vector<std::vector<ZhenXingSlot>> passes;
+    int placed = 0;
+    bool stop = false;
+    for (int q = 0; q < rings && !stop; ++q) {
+        std::vector<ZhenXingSlot>& pass = passes.emplace_back();
+        for (int s = 0; s < ZhenXingSlotsPerRing; ++s) {
+            if (placed >= n) {
+                stop = true;
+                break;
+            }
+            ZhenXingSlot slot;
+            slot.ring = q;
+            slot.angle = float(s) * ZhenXingSlotDegrees + float(q) * ringStep;
+            float rad = slot.angle * float(M_PI) / 180.f;
+            slot.x = std::cos(rad) * float(q);
+            slot.z = std::sin(rad) * float(q);
+            pass.push_back(slot);
+            ++placed;
+        }
+    }
+    return passes;
+}
+
+glm::vec3 ZhenXingLocalPosition(const ZhenXingSlot& slot, glm::vec2 jitter, float k, float zOffset) {
+    float x = slot.x + jitter.x;
+    float z = slot.z + jitter.y;
+    return {x / k, ZhenXingHeight, z / k + zOffset};
+}
+
+}  // namespace td
