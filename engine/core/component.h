@@ -7,6 +7,7 @@
 // a static DeclareFields; TD_REGISTER_COMPONENT(Type) in its .cpp puts it in the registry
 // used by scene loading, Instantiate and the state dump.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,7 @@ private:
     bool m_awoken = false;
     bool m_started = false;
     bool m_enableCalled = false;  // OnEnable ran and OnDisable has not yet
+    uint32_t m_enableSerial = 0;  // which entry of the world's active list is this one's
 };
 
 // Argument of an animation event.

@@ -83,12 +83,15 @@ void World::OnComponentAttached(Component* c) {
 
 void World::CallEnable(Component* c) {
     c->m_enableCalled = true;
+    ++c->m_enableSerial;
+    m_active.push_back({c->Handle(), c->m_enableSerial});
     Safe(c, "OnEnable", [c] { c->OnEnable(); });
 }
 
 void World::CallDisable(Component* c) {
     if (!c->m_enableCalled) return;
     c->m_enableCalled = false;
+    ++m_staleActive;
     Safe(c, "OnDisable", [c] { c->OnDisable(); });
 }
 
@@ -460,25 +463,42 @@ void World::CompactComponents() {
     m_deadComponents = 0;
 }
 
+Component* World::Live(const ActiveEntry& e) {
+    auto* c = static_cast<Component*>(HandleTable::Resolve(e.handle));
+    if (!c || !c->m_enableCalled || c->m_enableSerial != e.serial || c->IsDestroying()) return nullptr;
+    return c;
+}
+
+size_t World::activeComponentCount() const {
+    return size_t(std::count_if(m_active.begin(), m_active.end(), [](const ActiveEntry& e) { return Live(e); }));
+}
+
+void World::CompactActive() {
+    std::erase_if(m_active, [](const ActiveEntry& e) { return !Live(e); });
+    m_staleActive = 0;
+}
+
 void World::Tick(float dt, float realDt) {
     Time::BeginFrame(dt, realDt < 0 ? dt : realDt);
     // 1. input
     Input::SampleFrame();
-    std::vector<ObjectHandle> snapshot = m_components;
+    // Each phase walks a snapshot of the active list: what is enabled during a phase joins in
+    // the next one, what is disabled or destroyed is skipped at once.
+    std::vector<ActiveEntry> snapshot = m_active;
     // 2. Start
-    for (ObjectHandle h : snapshot) {
-        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
-        if (!c || c->m_started || !c->m_awoken || c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+    for (const ActiveEntry& e : snapshot) {
+        Component* c = Live(e);
+        if (!c || c->m_started || !c->m_awoken) continue;
         c->m_started = true;
         Safe(c, "Start", [c] { c->Start(); });
     }
     // 3. physics and contacts
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Physics(dt);
     // 4. Update
-    snapshot = m_components;
-    for (ObjectHandle h : snapshot) {
-        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
-        if (!c || !c->m_started || c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+    snapshot = m_active;
+    for (const ActiveEntry& e : snapshot) {
+        Component* c = Live(e);
+        if (!c || !c->m_started) continue;
         Safe(c, "Update", [c] { c->Update(); });
     }
     // 5. staged tasks (time and frame waits)
@@ -486,10 +506,10 @@ void World::Tick(float dt, float realDt) {
     // 6. tweens and animators
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Animate(dt);
     // 7. LateUpdate
-    snapshot = m_components;
-    for (ObjectHandle h : snapshot) {
-        auto* c = static_cast<Component*>(HandleTable::Resolve(h));
-        if (!c || !c->m_started || c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+    snapshot = m_active;
+    for (const ActiveEntry& e : snapshot) {
+        Component* c = Live(e);
+        if (!c || !c->m_started) continue;
         Safe(c, "LateUpdate", [c] { c->LateUpdate(); });
     }
     // 8. rendering
@@ -505,6 +525,7 @@ void World::Tick(float dt, float realDt) {
         DoSceneLoad(name);
     }
     if (m_deadComponents > 64 && m_deadComponents * 2 > m_components.size()) CompactComponents();
+    if (m_staleActive + m_deadComponents > 32 && (m_staleActive + m_deadComponents) * 2 > m_active.size()) CompactActive();
 }
 
 }  // namespace td

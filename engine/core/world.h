@@ -122,6 +122,9 @@ public:
 
     // Every component in creation order (snapshot of handles, may contain dead ones).
     const std::vector<ObjectHandle>& allComponents() const { return m_components; }
+    // Components that are enabled on active objects, in the order they became so; the frame
+    // walks only these, so pooled objects waiting inactive cost nothing.
+    size_t activeComponentCount() const;
 
 private:
     static void MarkDestroying(GameObject* go);
@@ -138,6 +141,14 @@ private:
     std::vector<std::unique_ptr<GameObject>> m_templates;
     std::vector<ObjectHandle> m_components;
     size_t m_deadComponents = 0;
+    struct ActiveEntry {
+        ObjectHandle handle;
+        uint32_t serial;
+    };
+    std::vector<ActiveEntry> m_active;
+    size_t m_staleActive = 0;
+    static Component* Live(const ActiveEntry& e);
+    void CompactActive();
     struct Pending {
         ObjectHandle handle;
         double time;
