@@ -62,6 +62,8 @@ int RunCommandLine(int argc, char** argv) {
     verifyCmd->add_option("--assets", verify.overlays, "Extra asset folder searched first (repeatable)");
     verifyCmd->add_option("--max-seconds", verify.maxSeconds, "Game seconds allowed per road")->default_str("240");
     verifyCmd->add_flag("--json", verify.json, "One JSON object per road");
+    bool noWar = false;
+    verifyCmd->add_flag("--no-war", noWar, "Stop at the finish line instead of fighting the boss war");
     verifyCmd->add_option("--log", verify.logFile, "Log to FILE");
 
 #ifdef TD_HAVE_PREFS_CLI
@@ -103,6 +105,7 @@ int RunCommandLine(int argc, char** argv) {
             std::cerr << "tallydash verify-levels: --roads: " << error << "\n";
             return 2;
         }
+        verify.playWar = !noWar;
         return RunVerifyLevels(verify, std::cout);
     }
 #ifdef TD_HAVE_PREFS_CLI

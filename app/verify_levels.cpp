@@ -9,6 +9,9 @@
 
 #include "app/game_host.h"
 #include "engine/assets/asset_database.h"
+#include "engine/core/time.h"
+#include "game/frame/globals.h"
+#include "game/frame/msg_mng.h"
 #include "game/gameplay/autopilot/level_runner.h"
 
 namespace td {
@@ -27,6 +30,36 @@ std::string Status(const RoadRun& r, bool needWin) {
     if (!r.finished) return "STUCK";
     if (needWin && !r.won()) return "LOST";
     return r.won() ? "won" : "finished";
+}
+
+// How the boss war after a finished road ended: GameFinish (1, winnings) or (2, 0).
+struct WarOutcome {
+    bool played = false;
+    int code = 0;
+    int margin = 0;  // winnings, or minus the count the boss carries over
+    double seconds = 0;
+};
+
+struct FinishWatch {
+    bool seen = false;
+    int code = 0;
+    int reward = 0;
+};
+FinishWatch g_watch;
+int g_watchKey = 0;
+void OnGameFinish(Msg& m) { g_watch = {true, m.GetParam<int>(0), m.GetParam<int>(1)}; }
+
+WarOutcome PlayWar(LevelRunner& runner, double maxSeconds) {
+    WarOutcome w;
+    g_watch = {};
+    double begin = Time::timeAsDouble();
+    while (!g_watch.seen && Time::timeAsDouble() - begin < maxSeconds) runner.Frame();
+    if (!g_watch.seen) return w;
+    w.played = true;
+    w.code = g_watch.code;
+    w.margin = g_watch.code == 1 ? g_watch.reward : -Globals::Instance().BossHaveHp;
+    w.seconds = Time::timeAsDouble() - begin;
+    return w;
 }
 
 }  // namespace
@@ -104,11 +137,17 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
         fs::remove_all(profile, ec);
         return 2;
     }
+    if (o.playWar) MsgMng::AddListener(MsgTypeEnum::GameFinish, MsgHandler::Static(&OnGameFinish, &g_watchKey));
     if (!o.json) {
-        char head[160];
-        std::snprintf(head, sizeof head, "%4s %7s %5s %6s %7s %5s %7s %7s  %s\n", "road", "length", "rows",
-                      "start", "finish", "boss", "margin", "time", "status");
+        char head[200];
+        std::snprintf(head, sizeof head, "%4s %7s %5s %6s %7s %5s %7s %7s", "road", "length", "rows", "start",
+                      "finish", "boss", "margin", "time");
         out << head;
+        if (o.playWar) {
+            std::snprintf(head, sizeof head, " %5s %7s %7s", "war", "result", "wartime");
+            out << head;
+        }
+        out << "  status\n";
     }
     int bad = 0;
     for (int road : roads) {
@@ -119,6 +158,19 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
         bool needWin = o.startNumber == 0;
         std::string status = Status(r, needWin);
         bool ok = r.finished && (!needWin || r.won());
+        WarOutcome war;
+        if (o.playWar && r.finished) {
+            war = PlayWar(runner, 60);
+            if (!war.played) {
+                status = "WAR STUCK";
+                ok = false;
+            } else if (war.code != (r.won() ? 1 : 2)) {
+                // The fight must end as the numbers decide.
+                status = "WAR WRONG";
+                ok = false;
+            }
+        }
+        wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
         if (!ok) ++bad;
         if (o.json) {
             nlohmann::ordered_json j;
@@ -131,19 +183,32 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
             j["margin"] = r.margin();
             j["predicted"] = r.predicted;
             j["time"] = r.runSeconds;
+            if (war.played) {
+                j["war"] = war.code == 1 ? "won" : "lost";
+                j["warMargin"] = war.margin;
+                j["warTime"] = war.seconds;
+            }
             j["wall"] = wallSeconds;
             j["status"] = status;
             j["ok"] = ok;
             out << j.dump() << "\n";
         } else {
             char line[200];
-            std::snprintf(line, sizeof line, "%4d %7.1f %5d %6d %7d %5d %+7d %7.1f  %s\n", road,
-                          double(r.length), r.rows, start, r.finishNumber, r.bossCount, r.margin(),
-                          r.runSeconds, status.c_str());
+            std::snprintf(line, sizeof line, "%4d %7.1f %5d %6d %7d %5d %+7d %7.1f", road, double(r.length), r.rows,
+                          start, r.finishNumber, r.bossCount, r.margin(), r.runSeconds);
             out << line;
+            if (o.playWar) {
+                if (war.played)
+                    std::snprintf(line, sizeof line, " %5s %+7d %7.1f", war.code == 1 ? "won" : "lost", war.margin,
+                                  war.seconds);
+                else std::snprintf(line, sizeof line, " %5s %7s %7s", "-", "-", "-");
+                out << line;
+            }
+            out << "  " << status << "\n";
         }
         out.flush();
     }
+    if (o.playWar) MsgMng::RemoveListener(MsgTypeEnum::GameFinish, MsgHandler::Static(&OnGameFinish, &g_watchKey));
     runner.Stop();
     fs::remove_all(profile, ec);
     if (!o.json) out << (bad == 0 ? "all roads pass\n" : std::to_string(bad) + " road(s) do not pass\n");

@@ -1,6 +1,8 @@
 // `tallydash verify-levels`: plays every road headless with the autopilot and prints one row per
 // road (length, gate rows, starting number, the number the autopilot reached the finish with, the
-// boss count, the margin, the run time in game seconds) and whether the road passes: every road
+// boss count, the margin, the run time in game seconds, and -- unless --no-war -- the boss war's
+// real result and margin: the winnings, or minus the count the boss carries into the next try)
+// and whether the road passes: every road
 // must be finishable, and won from the starting number a player has by then (docs/verify-levels.md
 // gives the curve). Exit code 0 when every road passes, 1 when one does not, 2 on a usage or
 // start-up error.
@@ -22,6 +24,7 @@ struct VerifyOptions {
     bool json = false;                  // one JSON object per road instead of the table
     double maxSeconds = 240;            // per road
     std::string logFile;                // "" = no log
+    bool playWar = true;                // fight the boss war after the finish and report its result
 };
 
 // The starting number a player has bought by the time they play road `road` (1-60).

@@ -63,26 +63,28 @@ std::string RunCommand(const std::string& cmd, int& status) {
 
 TEST(VerifyLevels, TheCommandPrintsARowPerRoad) {
     int status = 0;
-    std::string help = RunCommand(std::string(TD_TALLYDASH_EXE) + " verify-levels --help 2>&1", status);
-    if (status != 0 || help.find("verify-levels") == std::string::npos)
-        GTEST_SKIP() << "this tallydash has no verify-levels command";
     std::string out =
         RunCommand(std::string(TD_TALLYDASH_EXE) + " verify-levels --roads 2 --dt 0.0333 2>&1", status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("road"), std::string::npos) << out;
     EXPECT_NE(out.find("all roads pass"), std::string::npos) << out;
-    int road = 0, rows = 0, start = 0, finish = 0, boss = 0, margin = 0;
-    float length = 0, time = 0;
+    int road = 0, rows = 0, start = 0, finish = 0, boss = 0, margin = 0, warMargin = 0;
+    float length = 0, time = 0, warTime = 0;
+    char war[16] = {};
     size_t line = out.find('\n');
     ASSERT_NE(line, std::string::npos);
-    ASSERT_EQ(std::sscanf(out.c_str() + line + 1, "%d %f %d %d %d %d %d %f", &road, &length, &rows, &start,
-                          &finish, &boss, &margin, &time),
-              8)
+    ASSERT_EQ(std::sscanf(out.c_str() + line + 1, "%d %f %d %d %d %d %d %f %15s %d %f", &road, &length, &rows,
+                          &start, &finish, &boss, &margin, &time, war, &warMargin, &warTime),
+              11)
         << out;
     EXPECT_EQ(road, 2);
     EXPECT_EQ(start, 1);
     EXPECT_EQ(margin, finish - boss);
     EXPECT_GT(margin, 0);
+    // The war is fought for real and ends as the numbers decide.
+    EXPECT_STREQ(war, "won");
+    EXPECT_EQ(warMargin, margin);
+    EXPECT_GT(warTime, 1.f);
 }
 
 }  // namespace
