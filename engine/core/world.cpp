@@ -237,40 +237,30 @@ GameObject* World::Instantiate(const GameObject* original, Transform* parent, bo
         LogError("Instantiate: the object to copy is null");
         return nullptr;
     }
-    RemapContext remap;
-    std::vector<CloneJob> jobs;
-    CloneRec(*this, original, nullptr, remap, jobs);
-    GameObject* root = static_cast<GameObject*>(HandleTable::Resolve(remap.map[original->Handle()]));
-    for (auto& j : jobs) CopyFields(*j.src, *j.dst, remap);
+    // The copy is built in the template space, so nothing wakes up before every field and
+    // reference of the copy is in place.
+    GameObject* root = CloneDetached(original, nullptr);
     root->SetName(original->name() + "(Clone)");
     Transform* rt = root->transform();
     Transform* ot = original->transform();
-    if (!parent) {
-        rt->SetLocalPosition(ot->position());
-        rt->SetLocalRotation(ot->rotation());
-        auto owned = Detach(root);
-        SetInScene(root, true);
-        m_roots.push_back(std::move(owned));
-        if (root->activeInHierarchy()) Propagate(root, true);
-    } else {
-        if (worldPositionStays) {
-            rt->SetLocalPosition(ot->position());
-            rt->SetLocalRotation(ot->rotation());
-        }
-        // Attach while still in the template space, then enter the parent's space.
-        auto owned = Detach(root);
-        GameObject* p = parent->gameObject();
+    // Without a parent the copy stands where the original stands in the world; under a parent it
+    // keeps the original's local values unless asked to keep the world pose.
+    glm::vec3 worldPos = ot->position();
+    glm::quat worldRot = ot->rotation();
+    auto owned = Detach(root);
+    GameObject* p = parent ? parent->gameObject() : nullptr;
+    if (p) {
         root->m_parent = p;
         p->m_children.push_back(std::move(owned));
-        if (worldPositionStays) {
-            glm::vec3 wp = ot->position();
-            glm::quat wr = ot->rotation();
-            rt->SetPosition(wp);
-            rt->SetRotation(wr);
-        }
-        SetInScene(root, p->m_inScene);
-        if (root->m_inScene && root->activeInHierarchy()) Propagate(root, true);
+    } else {
+        m_roots.push_back(std::move(owned));
     }
+    if (!p || worldPositionStays) {
+        rt->SetPosition(worldPos);
+        rt->SetRotation(worldRot);
+    }
+    SetInScene(root, p ? p->m_inScene : true);
+    if (root->m_inScene && root->activeInHierarchy()) Propagate(root, true);
     return root;
 }
 
