@@ -39,7 +39,7 @@ std::vector<int> Full(int rings, int tail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Spec, RingTable,
+    Formations, RingTable,
     ::testing::Values(RingCase{9, 4, {9}, 2.4f},             // four passes allowed, one places all nine
                       RingCase{10, 1, {10}, 2.4f},           // one ring of ten
                       RingCase{20, 2, {20, 0}, 2.4f},        // a full ring and an empty pass
