@@ -436,8 +436,6 @@ bool World::LoadSceneNow(const std::string& name) {
     return ok;
 }
 
-void World::DoSceneLoad(const std::string& name) { LoadSceneNow(name); }
-
 void World::AddSystem(WorldSystem* system) {
     if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end()) m_systems.push_back(system);
 }
@@ -512,7 +510,7 @@ void World::Tick(float dt, float realDt) {
     if (!m_pendingScene.empty()) {
         std::string name = std::move(m_pendingScene);
         m_pendingScene.clear();
-        DoSceneLoad(name);
+        LoadSceneNow(name);
     }
     if (m_deadComponents > 64 && m_deadComponents * 2 > m_components.size()) CompactComponents();
     if (m_staleActive + m_deadComponents > 32 && (m_staleActive + m_deadComponents) * 2 > m_active.size()) CompactActive();

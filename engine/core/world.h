@@ -132,7 +132,6 @@ private:
     void DestroyComponentNow(Component* c);
     void TearDown(GameObject* go, bool wasActive);
     void ProcessDestroyQueue();
-    void DoSceneLoad(const std::string& name);
     void SetInScene(GameObject* go, bool inScene);
     std::unique_ptr<GameObject> Detach(GameObject* go);
     void CompactComponents();

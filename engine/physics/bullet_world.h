@@ -203,6 +203,8 @@ class PhysicsWorld {
     BodyRecord* AddBoxRecord(ObjectEntry* e, BoxCollider* box, BodyRecord::Kind kind);
     void BuildRigid(ObjectEntry* e, const std::vector<BoxCollider*>& solids);
     void BuildCapsule(ObjectEntry* e);
+    // Places a newly built body at its object's pose, gives it to the object and to Bullet.
+    BodyRecord* Adopt(ObjectEntry* e, std::unique_ptr<BodyRecord> r);
     void AddToWorld(BodyRecord* r);
     void RemoveRecord(BodyRecord* r);
     btTransform RecordTransform(const BodyRecord& r) const;

@@ -315,14 +315,7 @@ BodyRecord* PhysicsWorld::AddBoxRecord(ObjectEntry* e, BoxCollider* box, BodyRec
     }
     r->object->setCollisionShape(r->shape.get());
     r->object->setCollisionFlags(flags);
-    r->object->setUserPointer(r.get());
-    btTransform t = RecordTransform(*r);
-    r->object->setWorldTransform(t);
-    r->object->setInterpolationWorldTransform(t);
-    BodyRecord* raw = r.get();
-    e->records.push_back(std::move(r));
-    AddToWorld(raw);
-    return raw;
+    return Adopt(e, std::move(r));
 }
 
 void PhysicsWorld::BuildRigid(ObjectEntry* e, const std::vector<BoxCollider*>& solids) {
@@ -362,14 +355,8 @@ void PhysicsWorld::BuildRigid(ObjectEntry* e, const std::vector<BoxCollider*>& s
     } else {
         r->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
     }
-    r->object->setUserPointer(r.get());
     e->rigid = r.get();
-    btTransform t = RecordTransform(*r);
-    r->object->setWorldTransform(t);
-    r->object->setInterpolationWorldTransform(t);
-    BodyRecord* raw = r.get();
-    e->records.push_back(std::move(r));
-    AddToWorld(raw);
+    Adopt(e, std::move(r));
 }
 
 void PhysicsWorld::BuildCapsule(ObjectEntry* e) {
@@ -386,14 +373,20 @@ void PhysicsWorld::BuildCapsule(ObjectEntry* e) {
     r->body = body.get();
     r->object = std::move(body);
     r->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
-    r->object->setUserPointer(r.get());
     e->capsule = r.get();
+    Adopt(e, std::move(r));
+}
+
+BodyRecord* PhysicsWorld::Adopt(ObjectEntry* e, std::unique_ptr<BodyRecord> r) {
+    // A new body starts at its object's pose, with no motion to interpolate from.
+    r->object->setUserPointer(r.get());
     btTransform t = RecordTransform(*r);
     r->object->setWorldTransform(t);
     r->object->setInterpolationWorldTransform(t);
     BodyRecord* raw = r.get();
     e->records.push_back(std::move(r));
     AddToWorld(raw);
+    return raw;
 }
 
 void PhysicsWorld::AddToWorld(BodyRecord* r) {
