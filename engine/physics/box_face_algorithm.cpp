@@ -22,7 +22,31 @@ BoxFaceAlgorithm::BoxFaceAlgorithm(const btCollisionAlgorithmConstructionInfo& c
     if (m_dispatcher->needsCollision(o0, o1)) {
         m_manifold = m_dispatcher->getNewManifold(o0, o1);
         m_ownManifold = true;
+        m_processingThreshold = m_manifold->getContactProcessingThreshold();
     }
+}
+
+void BoxFaceAlgorithm::SetSupported(bool supported) {
+    if (supported == m_supported) return;
+    m_supported = supported;
+    m_manifold->setContactProcessingThreshold(supported ? -BT_LARGE_FLOAT : m_processingThreshold);
+}
+
+void FaceSupport::Apply(btScalar timeStep, btScalar erp) const {
+    if (!body->isActive() || timeStep <= 0) return;
+    btVector3 v = body->getLinearVelocity();
+    btScalar vn = v.dot(normal);
+    // Like a solver contact: a gap may close within the step but not beyond, a sinking is
+    // undone by its share erp per step.
+    btScalar least = separation > 0 ? -separation / timeStep : -separation * erp / timeStep;
+    if (vn >= least) return;  // leaving the face, or settling onto it slowly enough
+    btScalar push = least - vn;
+    btVector3 along = v - normal * vn;
+    btScalar speed = along.length();
+    btScalar grip = friction * push;
+    btVector3 slide = speed <= grip ? btVector3(0, 0, 0) : along * ((speed - grip) / speed);
+    btVector3 change = (normal * least + slide - v) * body->getLinearFactor();
+    body->setLinearVelocity(v + change);
 }
 
 BoxFaceAlgorithm::~BoxFaceAlgorithm() {
@@ -38,7 +62,10 @@ void BoxFaceAlgorithm::processCollision(const btCollisionObjectWrapper* body0,
                                         btManifoldResult* result) {
     if (!m_manifold) return;
     result->setPersistentManifold(m_manifold);
-    if (!FaceContacts(body0, body1, result)) {
+    bool supported = false;
+    bool face = FaceContacts(body0, body1, result, supported);
+    SetSupported(supported);
+    if (!face) {
         auto* box0 = static_cast<const btBoxShape*>(body0->getCollisionShape());
         auto* box1 = static_cast<const btBoxShape*>(body1->getCollisionShape());
         btDiscreteCollisionDetectorInterface::ClosestPointInput input;
@@ -52,7 +79,8 @@ void BoxFaceAlgorithm::processCollision(const btCollisionObjectWrapper* body0,
 }
 
 bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
-                                    const btCollisionObjectWrapper* body1, btManifoldResult* result) {
+                                    const btCollisionObjectWrapper* body1, btManifoldResult* result,
+                                    bool& supported) {
     // The face belongs to the static box; the other one stands on it.
     bool staticIs0 = body0->getCollisionObject()->isStaticObject();
     bool staticIs1 = body1->getCollisionObject()->isStaticObject();
@@ -79,25 +107,15 @@ bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
     btScalar side = centre[axis] >= 0 ? btScalar(1) : btScalar(-1);
     int t0 = (axis + 1) % 3, t1 = (axis + 2) % 3;
 
-    struct Corner {
-        btScalar depth;
-        btVector3 local;
-    };
-    Corner corners[8];
-    btScalar deepest = BT_LARGE_FLOAT;
-    for (int i = 0; i < 8; ++i) {
-        btVector3 c = centre + rot * btVector3(i & 1 ? hd.x() : -hd.x(), i & 2 ? hd.y() : -hd.y(),
-                                               i & 4 ? hd.z() : -hd.z());
-        // A corner beyond the face's edges: the box overhangs, the full test decides.
-        if (btFabs(c[t0]) > hs[t0] || btFabs(c[t1]) > hs[t1]) return false;
-        corners[i] = {side * c[axis] - hs[axis], c};
-        deepest = std::min(deepest, corners[i].depth);
-    }
+    // How far the standing box reaches from its centre along each of the static box's axes.
+    btVector3 reach(rot[0].absolute().dot(hd), rot[1].absolute().dot(hd), rot[2].absolute().dot(hd));
+    // A corner beyond the face's edges: the box overhangs, the full test decides.
+    if (btFabs(centre[t0]) + reach[t0] > hs[t0] || btFabs(centre[t1]) + reach[t1] > hs[t1]) return false;
+    btScalar deepest = side * centre[axis] - reach[axis] - hs[axis];
     // Sunk deep (a fast fall, a teleport into the box), the face may not be the way out.
     btScalar smallest = std::min(hd[hd.minAxis()], hs[axis]);
     if (-deepest > btScalar(0.5) * smallest) return false;
 
-    std::sort(corners, corners + 8, [](const Corner& a, const Corner& b) { return a.depth < b.depth; });
     btScalar threshold = m_manifold->getContactBreakingThreshold();
     btVector3 normal = ts.getBasis().getColumn(axis) * side;  // out of the static box
     auto add = [&](const btVector3& localCorner, btScalar depth) {
@@ -110,16 +128,50 @@ bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
             result->addContactPoint(-normal, corner, depth);
         }
     };
+    // A body that can turn only about the face's normal (an upright figure) cannot be tipped by
+    // where the face pushes it: one point at the middle of its touching corners does what they
+    // do (only the twisting friction about the normal is lost), and the face can hold the body
+    // without the solver.
+    bool upright = TurnsOnlyAbout(d->getCollisionObject(), normal);
+    auto hold = [&](const btVector3& middle) {
+        add(middle, deepest);
+        btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(d->getCollisionObject()));
+        if (m_supports && body && !body->isStaticOrKinematicObject() && body->hasContactResponse() &&
+            s->getCollisionObject()->hasContactResponse()) {
+            btScalar friction = s->getCollisionObject()->getFriction() * body->getFriction();
+            m_supports->push_back({body, normal, deepest, std::min(friction, btScalar(10))});
+            supported = true;
+        }
+    };
+    int flat = -1;  // the standing box's axis along the face's normal, when it has one
+    for (int k = 0; k < 3 && upright; ++k)
+        if (btFabs(rot[axis][k]) > btScalar(1) - btScalar(1e-6)) flat = k;
+    if (flat >= 0) {
+        // Standing flat: its bottom face's corners are the deepest four, all equally deep.
+        if (deepest >= threshold) return true;
+        btScalar down = side * rot[axis][flat] > 0 ? -hd[flat] : hd[flat];
+        hold(centre + rot.getColumn(flat) * down);
+        return true;
+    }
+
+    struct Corner {
+        btScalar depth;
+        btVector3 local;
+    };
+    Corner corners[8];
+    for (int i = 0; i < 8; ++i) {
+        btVector3 c = centre + rot * btVector3(i & 1 ? hd.x() : -hd.x(), i & 2 ? hd.y() : -hd.y(),
+                                               i & 4 ? hd.z() : -hd.z());
+        corners[i] = {side * c[axis] - hs[axis], c};
+    }
+    std::sort(corners, corners + 8, [](const Corner& a, const Corner& b) { return a.depth < b.depth; });
     int touching = 0;
     while (touching < 4 && corners[touching].depth < threshold) ++touching;
     if (touching == 0) return true;
-    if (touching > 1 && TurnsOnlyAbout(d->getCollisionObject(), normal)) {
-        // A body that can turn only about the face's normal (an upright figure) cannot be tipped
-        // by where the face pushes it: one point at the middle of its corners does what four do,
-        // at a quarter of the solver's work (only the twisting friction about the normal is lost).
+    if (touching > 1 && upright) {
         btVector3 middle(0, 0, 0);
         for (int i = 0; i < touching; ++i) middle += corners[i].local;
-        add(middle / btScalar(touching), corners[0].depth);
+        hold(middle / btScalar(touching));
         return true;
     }
     for (int i = 0; i < touching; ++i) add(corners[i].local, corners[i].depth);
@@ -139,7 +191,9 @@ btCollisionAlgorithm* BoxFaceAlgorithm::CreateFunc::CreateCollisionAlgorithm(
     btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
     const btCollisionObjectWrapper* body1) {
     void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(BoxFaceAlgorithm));
-    return new (mem) BoxFaceAlgorithm(ci, body0, body1);
+    auto* algorithm = new (mem) BoxFaceAlgorithm(ci, body0, body1);
+    algorithm->m_supports = supports;
+    return algorithm;
 }
 
 }  // namespace td

@@ -113,13 +113,21 @@ inline BodyRecord* RecordOf(const btBroadphaseProxy* p) {
 
 // Bullet's dynamics world without the motion prediction that only continuous collision
 // detection uses (it is off): Bullet would integrate every body three times a step otherwise.
+// It also lets static faces hold the upright bodies standing on them once the solver has run
+// (see box_face_algorithm.h).
 class SimulationWorld : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    // Filled by the collision pairs during a step, used and emptied after its solver.
+    std::vector<FaceSupport>& supports() { return m_supports; }
 
   protected:
     void predictUnconstraintMotion(btScalar timeStep) override;
     void createPredictiveContacts(btScalar) override {}
+    void solveConstraints(btContactSolverInfo& info) override;
+
+  private:
+    std::vector<FaceSupport> m_supports;
 };
 
 // A set of non-zero 64-bit keys (collider pairs) that keeps its table between frames.
@@ -254,6 +262,7 @@ class PhysicsWorld {
     uint32_t m_layerMasks[32];
     glm::vec3 m_gravity{0, -9.81f, 0};
 
+    bool m_syncingForStep = false;  // Sync runs right before a Bullet step
     PairSet m_touching;     // pairs touching at the end of the last frame
     PairSet m_touchingNow;  // pairs touching in this frame
     std::unordered_map<uint64_t, size_t> m_beganIndex;

@@ -75,6 +75,12 @@ void SimulationWorld::predictUnconstraintMotion(btScalar timeStep) {
     }
 }
 
+void SimulationWorld::solveConstraints(btContactSolverInfo& info) {
+    btDiscreteDynamicsWorld::solveConstraints(info);
+    for (const FaceSupport& s : m_supports) s.Apply(info.m_timeStep, info.m_erp);
+    m_supports.clear();
+}
+
 bool PairSet::Insert(uint64_t key) {
     if ((m_count + 1) * 2 > m_slots.size()) Grow();
     size_t mask = m_slots.size() - 1;
@@ -125,6 +131,7 @@ bool PhysicsWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, bt
 PhysicsWorld::PhysicsWorld() {
     for (auto& m : m_layerMasks) m = ~0u;
     m_filter.world = this;
+    m_boxBox.supports = &m_world.supports();
     m_dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &m_boxBox);
     m_broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m_filter);
     // Static boxes only change their bounds when gameplay moves them, and then we say so.
@@ -283,7 +290,8 @@ void PhysicsWorld::Build(ObjectEntry* e) {
 btTransform PhysicsWorld::RecordTransform(const BodyRecord& r) const {
     const ObjectEntry& e = *r.entry;
     btTransform t(ToBt(e.rotation), ToBt(e.position));
-    if (&r == e.rigid) return t;  // a compound carries its boxes' centres itself
+    // A compound carries its boxes' centres itself, an empty body sits at the object's origin.
+    if (r.compound() || r.sources.empty()) return t;
     if (r.kind == BodyRecord::Kind::Mover) {
         // The capsule stays upright whatever the object's rotation.
         glm::vec3 c = e.position + e.rotation * (e.mover->center * e.scale);
@@ -331,7 +339,8 @@ void PhysicsWorld::BuildRigid(ObjectEntry* e, const std::vector<BoxCollider*>& s
     if (solids.empty()) {
         // A body without a solid box still falls and can be pushed by forces; it touches nothing.
         r->shape = std::make_unique<btEmptyShape>();
-    } else if (solids.size() == 1 && solids[0]->center == glm::vec3(0)) {
+    } else if (solids.size() == 1) {
+        // One box: the body sits at the box's centre (its centre of mass), no compound needed.
         r->shape = std::make_unique<btBoxShape>(HalfExtents(solids[0]->size, e->scale));
     } else {
         auto compound = std::make_unique<btCompoundShape>(false, int(solids.size()));
@@ -535,9 +544,6 @@ PhysicsWorld::ShapeEdit PhysicsWorld::ShapesChanged(const ObjectEntry* e, const 
             if (box->isTrigger != r->trigger) return ShapeEdit::Rebuild;
             const BoxSource& s = r->sources[i];
             if (box->size == s.size && box->center == s.center) continue;
-            // A single box at the body's origin cannot take a centre without becoming a compound.
-            if (r.get() == e->rigid && !r->compound() && box->center != glm::vec3(0))
-                return ShapeEdit::Rebuild;
             edit = ShapeEdit::InPlace;
         }
     }
@@ -602,7 +608,9 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
                 r->body->activate(true);
                 break;
         }
-        m_world.updateSingleAabb(o);
+        // Before a step Bullet refreshes the bounds of everything awake itself; only static
+        // boxes, and anything placed between steps (for a mover's sweeps), need it now.
+        if (!m_syncingForStep || r->kind == BodyRecord::Kind::Static) m_world.updateSingleAabb(o);
     }
 }
 
@@ -640,10 +648,12 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
 // ---- the step ----
 
 void PhysicsWorld::Step(float dt) {
+    m_syncingForStep = dt > 0;
     for (ObjectEntry* e : m_entries) {
         Sync(e);
         ApplyBodySettings(e, false);
     }
+    m_syncingForStep = false;
     if (dt <= 0) return;  // a paused frame: nothing moves, nothing begins
     for (ObjectEntry* e : m_entries) {
         ApplyPendingForces(e, dt);
@@ -681,11 +691,18 @@ void PhysicsWorld::WriteBack() {
         if (!r || r->kind != BodyRecord::Kind::Dynamic || !r->body->isActive()) continue;
         const btTransform& bt = r->body->getWorldTransform();
         Transform* t = e->go->transform();
-        t->SetPosition(ToGlm(bt.getOrigin()));
-        t->SetRotation(ToGlm(bt.getRotation()));
+        // A body that did not turn in this step keeps the rotation it was placed with (Bullet
+        // would hand back the same rotation, rounded through its matrix).
+        bool turned = !r->body->getAngularVelocity().isZero();
+        glm::quat q = turned ? ToGlm(bt.getRotation()) : e->rotation;
+        glm::vec3 origin = ToGlm(bt.getOrigin());
+        // A single box's body sits at the box's centre; the object is where that centre says.
+        if (!r->compound() && !r->sources.empty()) origin -= q * (r->sources.front().center * e->scale);
+        t->SetPosition(origin);
+        if (turned) t->SetRotation(q);
         // What the transform reads back (it may round through a parent) is the pose to compare with.
         e->position = t->position();
-        e->rotation = t->rotation();
+        if (turned) e->rotation = t->rotation();
         if (e->records.size() > 1) {
             // Boxes riding on the body (its triggers) follow it.
             for (auto& other : e->records) {

@@ -79,3 +79,51 @@ TEST_F(PhysicsTest, BoxAcrossASeamRestsOnBothPieces) {
     EXPECT_GT(box->transform()->up().y, 0.9999f);
     EXPECT_NEAR(box->transform()->position().x, 0.0f, 1e-3f);
 }
+
+// Upright figures are held by the face they stand on outside the contact solver: the touch must
+// still be heard once and last while they sleep and wake, and a push between two of them must not
+// sink either into the face or lift it off.
+TEST_F(PhysicsTest, UprightFigureHeldByTheFaceKeepsOneContactThroughSleepAndPushes) {
+    Ground();
+    auto upright = [&](const char* name, float x) {
+        GameObject* go = Box(name, {x, 0.1f, 0}, {0.1f, 0.2f, 0.1f}, BodyKind::Dynamic);
+        go->GetComponent<Rigidbody>()->constraints =
+            RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ;
+        return go;
+    };
+    GameObject* a = upright("A", 0);
+    GameObject* b = upright("B", 0.5f);
+    Run(300);  // long enough for both to fall asleep
+    EXPECT_NEAR(Y(a), 0.1f, 0.002f);
+    a->GetComponent<Rigidbody>()->SetVelocity({3, 0, 0});
+    Run(120);
+    EXPECT_NEAR(Y(a), 0.1f, 0.005f);
+    EXPECT_NEAR(Y(b), 0.1f, 0.005f);
+    EXPECT_GT(b->transform()->position().x, 0.5f) << "the push moved the other figure";
+    EXPECT_GT(b->transform()->up().y, 0.9999f);
+    int aGround = 0, bGround = 0;
+    for (const auto& h : heard) {
+        if (h.self == "A" && h.other == "Ground") ++aGround;
+        if (h.self == "B" && h.other == "Ground") ++bGround;
+    }
+    EXPECT_EQ(aGround, 1);
+    EXPECT_EQ(bGround, 1);
+}
+
+// A body's single box away from its origin (the battle figures' volumes stand on their feet):
+// the object rests where the box rests, and resizing or moving the box in place keeps it there.
+TEST_F(PhysicsTest, BodyWithAnOffsetBoxRestsOnItsBoxAndTakesCentreEdits) {
+    Ground();
+    GameObject* go = world.CreateObject("Figure");
+    go->transform()->SetPosition({0, 0.5f, 0});
+    go->AddComponent<Rigidbody>();
+    auto* box = go->AddComponent<BoxCollider>();
+    box->size = {0.2f, 0.4f, 0.2f};
+    box->center = {0, 0.2f, 0};
+    Run(90);
+    EXPECT_NEAR(Y(go), 0.0f, 0.005f) << "feet on the ground";
+    box->center = {0, 0.3f, 0};  // the box now starts 0.1 above the feet: the object sinks by 0.1
+    Run(90);
+    EXPECT_NEAR(Y(go), -0.1f, 0.005f);
+    EXPECT_GT(go->transform()->up().y, 0.9999f);
+}
