@@ -5,10 +5,14 @@
 //
 // Every component type declares itself with TD_COMPONENT(Type, Base) and its fields once in
 // a static DeclareFields; TD_REGISTER_COMPONENT(Type) in its .cpp puts it in the registry
-// used by scene loading, Instantiate and the state dump.
+// used by scene loading, Instantiate and the state dump. The macro also tells the frame loop
+// whether the type overrides Update / LateUpdate, so those passes walk only the components that
+// have something to do in them (most of a crowd's figures are transforms, renderers, bodies).
 #pragma once
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -22,13 +26,48 @@ class Collider;
 struct Collision;
 class Task;
 class TaskHandle;
+class Component;
 
-#define TD_COMPONENT(Type, Base)                                    \
-public:                                                             \
-    using Super = Base;                                             \
-    static constexpr const char* StaticTypeName() { return #Type; } \
-    const char* TypeName() const override { return #Type; }         \
-                                                                    \
+// Per-frame passes a component takes part in (Start is for every component).
+inline constexpr uint8_t kHookUpdate = 1 << 0;
+inline constexpr uint8_t kHookLateUpdate = 1 << 1;
+inline constexpr uint8_t kAllFrameHooks = kHookUpdate | kHookLateUpdate;
+
+// Finds at compile time which of Update / LateUpdate a component type overrides: &T::Update
+// names the class that last declared it, so its type is void (Component::*)() only when no
+// class between Component and T overrides it. Every TD_COMPONENT class befriends this, so an
+// override declared private or protected anywhere on a macro chain is still seen; when the name
+// cannot be formed (private in a base without the macro, overloaded) the hook is kept.
+struct FrameHookProbe {
+    template <class T>
+    static constexpr uint8_t Mask() {
+        uint8_t mask = 0;
+        if constexpr (requires { &T::Update; }) {
+            if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) mask |= kHookUpdate;
+        } else {
+            mask |= kHookUpdate;
+        }
+        if constexpr (requires { &T::LateUpdate; }) {
+            if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= kHookLateUpdate;
+        } else {
+            mask |= kHookLateUpdate;
+        }
+        return mask;
+    }
+};
+
+// FrameHooks answers for the exact type only: a class derived from Type that skips the macro
+// may override hooks Type does not have, so it gets every pass.
+#define TD_COMPONENT(Type, Base)                                                                          \
+public:                                                                                                  \
+    using Super = Base;                                                                                  \
+    static constexpr const char* StaticTypeName() { return #Type; }                                      \
+    const char* TypeName() const override { return #Type; }                                              \
+    ::std::uint8_t FrameHooks() const override {                                                         \
+        return typeid(*this) == typeid(Type) ? ::td::FrameHookProbe::Mask<Type>() : ::td::kAllFrameHooks; \
+    }                                                                                                    \
+    friend struct ::td::FrameHookProbe;                                                                  \
+                                                                                                         \
 private:
 
 class Component : public Object {
@@ -36,6 +75,9 @@ public:
     using Super = Object;
     static constexpr const char* StaticTypeName() { return "Component"; }
     virtual const char* TypeName() const { return "Component"; }
+    // The kHook* bits of the passes this component takes part in; a class without the
+    // macro gets every pass.
+    virtual uint8_t FrameHooks() const { return kAllFrameHooks; }
     template <class L>
     static void DeclareFields(L&) {}
 

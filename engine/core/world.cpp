@@ -84,7 +84,12 @@ void World::OnComponentAttached(Component* c) {
 void World::CallEnable(Component* c) {
     c->m_enableCalled = true;
     ++c->m_enableSerial;
-    m_active.push_back({c->Handle(), c->m_enableSerial});
+    const ActiveEntry entry{c->Handle(), c->m_enableSerial};
+    m_active.push_back(entry);
+    if (!c->m_started) m_startQueue.push_back(entry);
+    const uint8_t hooks = c->FrameHooks();
+    if (hooks & kHookUpdate) m_update.push_back(entry);
+    if (hooks & kHookLateUpdate) m_lateUpdate.push_back(entry);
     Safe(c, "OnEnable", [c] { c->OnEnable(); });
 }
 
@@ -462,44 +467,62 @@ size_t World::activeComponentCount() const {
 }
 
 void World::CompactActive() {
-    std::erase_if(m_active, [](const ActiveEntry& e) { return !Live(e); });
+    auto stale = [](const ActiveEntry& e) { return !Live(e); };
+    std::erase_if(m_active, stale);
+    std::erase_if(m_update, stale);
+    std::erase_if(m_lateUpdate, stale);
+    PruneStartQueue();
     m_staleActive = 0;
 }
 
+void World::PruneStartQueue() {
+    // A live entry that has not started stays, also one not yet awoken: it is tried again next frame.
+    std::erase_if(m_startQueue, [](const ActiveEntry& e) {
+        Component* c = Live(e);
+        return !c || c->m_started;
+    });
+}
+
+void World::RunPass(const std::vector<ActiveEntry>& list, void (Component::*hook)(), const char* what) {
+    // Walks the entries present when the pass begins. What is enabled during the pass is appended
+    // (and may move the storage, hence the index) and joins in the next one; what is disabled or
+    // destroyed fails Live at once. Nothing leaves a list while a pass runs.
+    const size_t count = list.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = Live(list[i]);
+        if (!c || !c->m_started) continue;
+        Safe(c, what, [c, hook] { (c->*hook)(); });
+    }
+}
+
 void World::Tick(float dt, float realDt) {
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } depthGuard{++m_tickDepth};
+    const bool outermost = m_tickDepth == 1;
     Time::BeginFrame(dt, realDt < 0 ? dt : realDt);
     // 1. input
     Input::SampleFrame();
-    // Each phase walks a snapshot of the active list: what is enabled during a phase joins in
-    // the next one, what is disabled or destroyed is skipped at once.
-    std::vector<ActiveEntry> snapshot = m_active;
-    // 2. Start
-    for (const ActiveEntry& e : snapshot) {
-        Component* c = Live(e);
+    // 2. Start, for what was enabled before this pass and has not started yet
+    const size_t startCount = m_startQueue.size();
+    for (size_t i = 0; i < startCount; ++i) {
+        Component* c = Live(m_startQueue[i]);
         if (!c || c->m_started || !c->m_awoken) continue;
         c->m_started = true;
         Safe(c, "Start", [c] { c->Start(); });
     }
+    if (outermost) PruneStartQueue();
     // 3. physics and contacts
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Physics(dt);
     // 4. Update
-    snapshot = m_active;
-    for (const ActiveEntry& e : snapshot) {
-        Component* c = Live(e);
-        if (!c || !c->m_started) continue;
-        Safe(c, "Update", [c] { c->Update(); });
-    }
+    RunPass(m_update, &Component::Update, "Update");
     // 5. staged tasks (time and frame waits)
     m_tasks.ResumeTimed();
     // 6. tweens and animators
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Animate(dt);
     // 7. LateUpdate
-    snapshot = m_active;
-    for (const ActiveEntry& e : snapshot) {
-        Component* c = Live(e);
-        if (!c || !c->m_started) continue;
-        Safe(c, "LateUpdate", [c] { c->LateUpdate(); });
-    }
+    RunPass(m_lateUpdate, &Component::LateUpdate, "LateUpdate");
     // 8. rendering
     if (m_rendering)
         for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
@@ -513,6 +536,7 @@ void World::Tick(float dt, float realDt) {
         LoadSceneNow(name);
     }
     if (m_deadComponents > 64 && m_deadComponents * 2 > m_components.size()) CompactComponents();
+    if (!outermost) return;  // a Tick run from inside a pass: the outer pass still walks the lists
     if (m_staleActive + m_deadComponents > 32 && (m_staleActive + m_deadComponents) * 2 > m_active.size()) CompactActive();
 }
 

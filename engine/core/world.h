@@ -1,7 +1,7 @@
 // World: the running scene, the template space, the staged-task scheduler and the frame loop.
 // One World is current at a time (tests make their own). The scene structure never changes
 // while it is being walked: destruction is deferred to the end of the frame and walks go over
-// snapshots of handles.
+// snapshots of handles (a frame pass walks its list only as far as it reached when it began).
 //
 // Frame order of Tick(dt):
 //  1 input sampled   2 Start   3 physics step + contact callbacks   4 Update
@@ -145,9 +145,18 @@ private:
         uint32_t serial;
     };
     std::vector<ActiveEntry> m_active;
+    // The frame passes walk lists of their own, each a subsequence of m_active in the same
+    // order: CallEnable appends to all of them at once, and entries leave only when stale (or,
+    // from the start queue, once started), never while a pass runs.
+    std::vector<ActiveEntry> m_startQueue;  // enabled but not yet started
+    std::vector<ActiveEntry> m_update;      // of types that override Update
+    std::vector<ActiveEntry> m_lateUpdate;  // of types that override LateUpdate
     size_t m_staleActive = 0;
+    int m_tickDepth = 0;  // lists are only pruned by the outermost Tick
     static Component* Live(const ActiveEntry& e);
     void CompactActive();
+    void PruneStartQueue();
+    void RunPass(const std::vector<ActiveEntry>& list, void (Component::*hook)(), const char* what);
     struct Pending {
         ObjectHandle handle;
         double time;
