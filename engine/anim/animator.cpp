@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/anim/animation_system.h"
 #include "engine/core/log.h"
@@ -23,7 +25,12 @@ void Animator::Awake() {
     EnsureController();
 }
 
+void Animator::OnEnable() {
+    if (m_system) m_system->SetLive(this, true);
+}
+
 void Animator::OnDisable() {
+    if (m_system) m_system->SetLive(this, false);
     // The object went inactive (not just this component): start over when it comes back.
     if (gameObject() && !gameObject()->activeInHierarchy()) ResetLayers();
 }
@@ -45,8 +52,33 @@ const AnimatorController* Animator::runtimeController() {
     return m_controller.get();
 }
 
+namespace {
+// std::string's == calls the C library's memcmp, which costs more than comparing an asset
+// path of a few dozen characters here, once per animator and frame.
+bool SameText(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    auto sameWord = [&](size_t at) {
+        uint64_t u, v;
+        std::memcpy(&u, x + at, 8);
+        std::memcpy(&v, y + at, 8);
+        return u == v;
+    };
+    if (n < 8) return std::equal(x, x + n, y);
+    for (size_t i = 0; i + 8 < n; i += 8)
+        if (!sameWord(i)) return false;
+    return sameWord(n - 8);  // the last eight, overlapping the words before
+}
+}  // namespace
+
 bool Animator::EnsureController() {
-    if (m_loadedPath == controller && (m_controller || m_loadFailed)) return m_controller != nullptr;
+    // Checked every advance, as the game may set `controller` at any time.
+    if (m_controller && m_pathIsControllers
+            ? SameText(controller, m_controller->path)
+            : SameText(m_loadedPath, controller) && (m_controller || m_loadFailed))
+        return m_controller != nullptr;
     m_loadedPath = controller;
     m_loadFailed = false;
     std::shared_ptr<const AnimatorController> ctrl;
@@ -64,8 +96,8 @@ void Animator::Install(std::shared_ptr<const AnimatorController> ctrl) {
     m_controller = std::move(ctrl);
     ++m_generation;
     m_layers.assign(m_controller ? m_controller->layers().size() : 0, LayerState{});
+    m_pathIsControllers = m_controller && m_controller->path == m_loadedPath;
     m_bindings.assign(m_controller ? size_t(m_controller->stateCount()) : 0, {});
-    m_bound.assign(m_bindings.size(), false);
     ResetLayers();
 }
 
@@ -114,12 +146,12 @@ void Animator::Play(const std::string& state, int layer, float normalizedTime) {
 void Animator::Rebind() {
     if (!EnsureController()) return;
     ++m_generation;
-    std::fill(m_bound.begin(), m_bound.end(), false);
+    for (StateBindings& b : m_bindings) b.bound = false;
     ResetLayers();
     const ObjectHandle self = Handle();
     auto keep = m_controller;
     for (size_t li = 0; li < m_layers.size(); ++li) {
-        WritePose(li, m_layers[li].state, 0);
+        WritePose(li, m_layers[li].state, 0, keep);
         if (!HandleTable::Resolve(self) || m_controller != keep) return;
     }
 }
@@ -128,21 +160,43 @@ void Animator::Update(float dt) {
     Advance(dt);
 }
 
-bool Animator::WritePose(size_t li, int state, float u) {
+bool Animator::WritePose(size_t li, int state, float u, std::shared_ptr<const AnimatorController>& keep) {
     const AnimatorState& st = m_controller->layers()[li].states[size_t(state)];
     const size_t id = size_t(st.id);
-    if (!m_bound[id]) {
-        BindTracks(gameObject(), *st.clip, m_bindings[id], Who());
-        m_bound[id] = true;
+    StateBindings& sb = m_bindings[id];
+    if (!sb.bound) {
+        BindTracks(gameObject(), *st.clip, sb.tracks, Who());
+        sb.bound = true;
     }
     const unsigned gen = m_generation, serial = m_layers[li].serial;
     const ClipData& clip = *st.clip;
+    std::vector<TrackBinding>& bindings = sb.tracks;
     const ObjectHandle self = Handle();
+    // Tracks mostly animate one child: it is resolved once while no other code runs between
+    // the writes (transform writes run none; showing, hiding and colouring may).
+    ObjectHandle resolvedHandle;
+    Object* resolved = nullptr;
     for (size_t i = 0; i < clip.tracks.size(); ++i) {
-        ApplyTrack(clip.tracks[i], m_bindings[id][i], u);
+        const ClipTrack& track = clip.tracks[i];
+        TrackBinding& b = bindings[i];
+        if (!resolved || !(b.target == resolvedHandle)) {
+            resolved = HandleTable::Resolve(b.target);
+            resolvedHandle = b.target;
+            if (!resolved) continue;
+        }
+        const TrackProperty property = track.property;
+        if (property == TrackProperty::Position || property == TrackProperty::Rotation ||
+            property == TrackProperty::Scale) {
+            WriteTrack(track, b, resolved, u);
+            continue;
+        }
+        // Other components' code runs from here on; it may replace the controller this clip
+        // belongs to, so it is held.
+        if (!keep) keep = m_controller;
+        const bool shown = WriteTrack(track, b, resolved, u);
+        resolved = nullptr;
         // Showing or hiding an object runs other components, which may replay, rebind or drop us.
-        if (clip.tracks[i].property == TrackProperty::Active &&
-            (!HandleTable::Resolve(self) || gen != m_generation || m_layers[li].serial != serial))
+        if (shown && (!HandleTable::Resolve(self) || gen != m_generation || m_layers[li].serial != serial))
             return false;
     }
     return true;
@@ -151,12 +205,16 @@ bool Animator::WritePose(size_t li, int state, float u) {
 void Animator::Advance(float dt) {
     if (!EnsureController()) return;
     const ObjectHandle self = Handle();
-    const std::shared_ptr<const AnimatorController> ctrl = m_controller;  // alive through callbacks
+    // Held from the first callback on (active-flag tracks, events), which may replace the
+    // controller. Until one runs, nothing but this animator touches its state.
+    std::shared_ptr<const AnimatorController> keep;
+    const AnimatorController* const ctrl = m_controller.get();
+    auto changed = [&] { return keep && (!HandleTable::Resolve(self) || m_controller != keep); };
     const float scaled = (std::isfinite(dt) && dt > 0 ? dt : 0) * (speed > 0 ? speed : 0);
     std::vector<const ClipEvent*> events;
     std::vector<int> eventStates;  // the state each event belongs to, for its log line
     for (size_t li = 0; li < ctrl->layers().size(); ++li) {
-        if (!HandleTable::Resolve(self) || m_controller != ctrl) return;
+        if (changed()) return;
         const AnimatorLayer& layer = ctrl->layers()[li];
         events.clear();
         eventStates.clear();
@@ -174,7 +232,7 @@ void Animator::Advance(float dt) {
             // pose is written first: what it leaves on properties the follower does not
             // animate is its last key, however far the step jumped.
             if (r != StepResult::Ended || st.next < 0 || chain >= 16) break;
-            if (!WritePose(li, l.state, 1.f)) {
+            if (!WritePose(li, l.state, 1.f, keep)) {
                 interrupted = true;
                 break;
             }
@@ -182,12 +240,13 @@ void Animator::Advance(float dt) {
             m_layers[li].state = st.next;
             m_layers[li].cursor = ClipCursor{};
         }
-        if (!HandleTable::Resolve(self)) return;
-        if (interrupted || m_controller != ctrl) continue;
+        if (keep && !HandleTable::Resolve(self)) return;
+        if (interrupted || changed()) continue;
         const unsigned serial = m_layers[li].serial;
-        if (!WritePose(li, m_layers[li].state, m_layers[li].cursor.u)) continue;
+        if (!WritePose(li, m_layers[li].state, m_layers[li].cursor.u, keep) || events.empty()) continue;
+        if (!keep) keep = m_controller;
         for (size_t e = 0; e < events.size(); ++e) {
-            if (!HandleTable::Resolve(self) || m_controller != ctrl || m_layers[li].serial != serial) break;
+            if (!HandleTable::Resolve(self) || m_controller != keep || m_layers[li].serial != serial) break;
             const std::string& stateName = layer.states[size_t(eventStates[e])].name;
             DispatchAnimationEvent(gameObject(), *events[e],
                                    [&] { return Who() + " state '" + stateName + "'"; });

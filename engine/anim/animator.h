@@ -20,6 +20,7 @@
 // - Deactivating the animator's object resets it to the default states (time 0), like
 //   Rebind without writing the pose; disabling only the component keeps its state.
 #pragma once
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@
 #include "engine/core/component.h"
 
 namespace td {
+
+class AnimatorSystem;
 
 struct AnimatorStateInfo {
     std::string name;          // "" when nothing plays (no controller)
@@ -72,6 +75,7 @@ class Animator : public Component {
     int layerCount();
 
     void Awake() override;
+    void OnEnable() override;
     void OnDisable() override;
 
   private:
@@ -86,17 +90,32 @@ class Animator : public Component {
     void ResetLayers();
     void Advance(float dt);
     // Writes the state's pose at u; false when a callback on the way changed this animator.
-    bool WritePose(size_t layer, int state, float u);
+    // `keep` holds the controller through the callbacks (taken before the first one).
+    bool WritePose(size_t layer, int state, float u, std::shared_ptr<const AnimatorController>& keep);
     std::string Who() const;
 
+    struct StateBindings {
+        bool bound = false;  // false: the objects are found when the state is next written
+        std::vector<TrackBinding> tracks;
+    };
+
+    // What every advance reads comes first, so it shares few cache lines.
     std::shared_ptr<const AnimatorController> m_controller;
-    std::string m_loadedPath;
-    bool m_loadFailed = false;
-    bool m_registered = false;
-    unsigned m_generation = 0;  // bumped when bindings or the controller change
     std::vector<LayerState> m_layers;
-    std::vector<std::vector<TrackBinding>> m_bindings;  // per state id; empty = not found yet
-    std::vector<bool> m_bound;
+    std::vector<StateBindings> m_bindings;  // per state id
+    unsigned m_generation = 0;              // bumped when bindings or the controller change
+    bool m_loadFailed = false;
+    // m_loadedPath equals the controller's own path, which every animator playing it shares
+    // (so checking `controller` against it reads memory that is likely in cache).
+    bool m_pathIsControllers = false;
+    // The system's bookkeeping: whether OnEnable has run without OnDisable, whether the system
+    // lists this animator, its own system (null once gone) and the order of waking up.
+    bool m_live = false;
+    bool m_listed = false;
+    bool m_registered = false;
+    AnimatorSystem* m_system = nullptr;
+    uint64_t m_order = 0;
+    std::string m_loadedPath;
     std::vector<std::string> m_reported;  // unknown states and layers already logged
 };
 

@@ -176,17 +176,14 @@ const char* TrackPropertyName(TrackProperty p) {
     return "?";
 }
 
-glm::vec4 ClipTrack::Sample(float t) const {
-    // First key strictly after t.
+size_t ClipTrack::KeyAfter(float t) const {
     auto it =
         std::upper_bound(keys.begin(), keys.end(), t, [](float v, const ClipKey& k) { return v < k.t; });
-    if (it == keys.begin()) return keys.front().value;
-    if (it == keys.end()) return keys.back().value;
-    const ClipKey& a = *(it - 1);
-    const ClipKey& b = *it;
-    if (interpolation == KeyInterpolation::Step) return a.value;
-    float f = (t - a.t) / (b.t - a.t);  // b.t > t >= a.t
-    return a.value + (b.value - a.value) * f;
+    return size_t(it - keys.begin());
+}
+
+glm::vec4 ClipTrack::Sample(float t) const {
+    return ValueAt(KeyAfter(t), t);
 }
 
 bool ParseClip(const Json& j, ClipData& out, std::vector<std::string>& problems, const std::string& where,

@@ -5,6 +5,7 @@
 // All times in a clip are normalised: 0 is the start and 1 the end of one pass, whose length
 // in seconds is the clip's `length`. docs/animation.md is the file format.
 #pragma once
+#include <cstdint>
 #include <glm/vec4.hpp>
 #include <memory>
 #include <string>
@@ -35,7 +36,47 @@ struct ClipTrack {
 
     // Value at normalised time t: the first key's before it, the last key's after the last.
     glm::vec4 Sample(float t) const;
+    // The same value, found from `key`: the index of the first key after the time sampled
+    // last (kept up to date). Playback moves forward a little each frame, so the keys are
+    // usually still the ones of the last frame and need no search. Inline: it runs for every
+    // track of every animator each frame.
+    glm::vec4 Sample(float t, uint32_t& key) const;
+
+  private:
+    // The value between the keys around t, `after` being the first key strictly after t.
+    glm::vec4 ValueAt(size_t after, float t) const;
+    size_t KeyAfter(float t) const;
 };
+
+inline glm::vec4 ClipTrack::ValueAt(size_t after, float t) const {
+    if (after == 0) return keys.front().value;
+    if (after == keys.size()) return keys.back().value;
+    const ClipKey& a = keys[after - 1];
+    const ClipKey& b = keys[after];
+    if (interpolation == KeyInterpolation::Step) return a.value;
+    float f = (t - a.t) / (b.t - a.t);  // b.t > t >= a.t
+    return a.value + (b.value - a.value) * f;
+}
+
+inline glm::vec4 ClipTrack::Sample(float t, uint32_t& key) const {
+    const size_t n = keys.size();
+    if (n == 1) return keys.front().value;  // the same on both sides of its time
+    size_t after = key;
+    // The hint still holds when its keys bracket t as the search would: keys[after - 1].t <= t
+    // < keys[after].t. Keys at equal times make a jump; the search lands past all of them, and
+    // so does this test.
+    const bool holds =
+        after <= n && (after == 0 || keys[after - 1].t <= t) && (after == n || t < keys[after].t);
+    if (!holds) {
+        // Most often the next pair of keys.
+        if (after < n && keys[after].t <= t && (after + 1 == n || t < keys[after + 1].t))
+            ++after;
+        else
+            after = KeyAfter(t);
+        key = uint32_t(after);
+    }
+    return ValueAt(after, t);
+}
 
 // Calls `method` on a component of the animated object when playback passes `t`.
 struct ClipEvent {

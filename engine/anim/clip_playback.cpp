@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/anim/color_target.h"
 #include "engine/core/log.h"
@@ -40,6 +41,12 @@ StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& c, float du, fl
     if (!(du > 0)) du = 0;
     if (leftover) *leftover = 0;
     float end = c.u + du;
+    if (end < 1.f && clip.events.empty()) {
+        // Within the pass and nothing to collect: most steps of a crowd.
+        c.u = end;
+        c.fresh = false;
+        return StepResult::Running;
+    }
     if (loop) {
         if (end >= 1.f + kMaxPassesPerStep) {
             // A step far longer than the clip (a hitch, or a tiny clip): the passes beyond the
@@ -93,8 +100,9 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
         out[i].object = go->Handle();
         if (tr.property == TrackProperty::Color) {
             for (auto& comp : go->components())
-                if (dynamic_cast<ColorTarget*>(comp.get())) {
+                if (auto* ct = dynamic_cast<ColorTarget*>(comp.get())) {
                     out[i].target = comp->Handle();
+                    out[i].color = ct;
                     break;
                 }
             if (out[i].target.IsNull() && !tr.reportedMissing) {
@@ -108,28 +116,9 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
     }
 }
 
-void ApplyTrack(const ClipTrack& track, const TrackBinding& b, float u) {
+bool ApplyTrack(const ClipTrack& track, TrackBinding& b, float u) {
     Object* target = HandleTable::Resolve(b.target);
-    if (!target) return;
-    glm::vec4 v = track.Sample(u);
-    switch (track.property) {
-        case TrackProperty::Position:
-            static_cast<Transform*>(target)->SetLocalPosition(glm::vec3(v));
-            break;
-        case TrackProperty::Rotation:
-            static_cast<Transform*>(target)->SetLocalEulerAngles(glm::vec3(v));
-            break;
-        case TrackProperty::Scale:
-            static_cast<Transform*>(target)->SetLocalScale(glm::vec3(v));
-            break;
-        case TrackProperty::Active:
-            if (auto* go = static_cast<GameObject*>(HandleTable::Resolve(b.object)))
-                if (!go->IsDestroying()) go->SetActive(v.x > 0.5f);
-            break;
-        case TrackProperty::Color:
-            if (auto* ct = dynamic_cast<ColorTarget*>(target)) ct->SetColor(v);
-            break;
-    }
+    return target && WriteTrack(track, b, target, u);
 }
 
 void DispatchAnimationEvent(GameObject* go, const ClipEvent& ev, const std::function<std::string()>& who) {

@@ -7,16 +7,18 @@
 // fires exactly once per pass over its time, however large the step, and playing a state at
 // a time past an event does not fire it.
 #pragma once
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/anim/clip.h"
+#include "engine/anim/color_target.h"
+#include "engine/core/gameobject.h"
 #include "engine/core/handle.h"
+#include "engine/core/transform.h"
 
 namespace td {
-
-class GameObject;
 
 struct ClipCursor {
     float u = 0;        // normalised time within the current pass, in [0, 1]
@@ -41,6 +43,9 @@ StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& cursor, float d
 struct TrackBinding {
     ObjectHandle object;  // the GameObject (active flag)
     ObjectHandle target;  // its Transform, or the component that is a ColorTarget
+    // That component as a ColorTarget; used only once `target` resolves (the same object).
+    ColorTarget* color = nullptr;
+    uint32_t key = 0;  // the sampling hint of ClipTrack::Sample
 };
 
 // Finds the object of every track (the animated object for "" or "."). A missing object
@@ -49,12 +54,66 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
                 const std::string& who);
 
 // Writes one track's value at normalised time u. May run OnEnable/OnDisable of other
-// components (active-flag tracks); the caller re-checks its own state afterwards.
-void ApplyTrack(const ClipTrack& track, const TrackBinding& binding, float u);
+// components (active-flag tracks); the caller re-checks its own state afterwards. A one-key
+// position or scale track leaves a transform that already holds its value alone (its version
+// does not move). True when the track showed or hid an object.
+bool ApplyTrack(const ClipTrack& track, TrackBinding& binding, float u);
+// The same with the binding's target already resolved (non-null). Inline: it runs for every
+// track of every animator each frame.
+inline bool WriteTrack(const ClipTrack& track, TrackBinding& binding, Object* target, float u);
 
 // Calls the event's method on the components of `go` in order until one accepts it. When
 // none does, that is logged once per event (`who()` says which animation; it is only called
 // then). An exception from the method is logged and counts as handled.
 void DispatchAnimationEvent(GameObject* go, const ClipEvent& ev, const std::function<std::string()>& who);
+
+// ---- inline definitions ----
+
+namespace detail {
+// Bit for bit: writing such a value changes nothing (not even the sign of a zero).
+template <class T>
+inline bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace detail
+
+inline bool WriteTrack(const ClipTrack& track, TrackBinding& b, Object* target, float u) {
+    const glm::vec4 v = track.Sample(u, b.key);
+    // A one-key track writes the same value every frame: a transform still holding it (most
+    // often it does) is not written again. A changing value is written without reading the
+    // transform first, as that read would cost more than the write.
+    const bool constant = track.keys.size() == 1;
+    switch (track.property) {
+        case TrackProperty::Position: {
+            auto* t = static_cast<Transform*>(target);
+            const glm::vec3 p(v);
+            if (!constant || !detail::SameBits(t->localPosition(), p)) t->SetLocalPosition(p);
+            break;
+        }
+        case TrackProperty::Rotation:
+            static_cast<Transform*>(target)->SetLocalEulerAngles(glm::vec3(v));
+            break;
+        case TrackProperty::Scale: {
+            auto* t = static_cast<Transform*>(target);
+            const glm::vec3 s(v);
+            if (!constant || !detail::SameBits(t->localScale(), s)) t->SetLocalScale(s);
+            break;
+        }
+        case TrackProperty::Active:
+            if (auto* go = static_cast<GameObject*>(HandleTable::Resolve(b.object))) {
+                const bool show = v.x > 0.5f;
+                if (!go->IsDestroying() && go->activeSelf() != show) {
+                    go->SetActive(show);
+                    return true;
+                }
+            }
+            break;
+        case TrackProperty::Color:
+            // The renderer found when binding; `target` resolving says it is still that one.
+            if (b.color) b.color->SetColor(v);
+            break;
+    }
+    return false;
+}
 
 }  // namespace td
