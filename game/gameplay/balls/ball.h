@@ -77,6 +77,8 @@ class Ball : public Component {
     static constexpr float FallLimit = -0.1f;
     static constexpr float FallResetHeight = 0.2f;
     static constexpr float DieEffectTime = 1.2f;
+    static constexpr const char* BlueDieEffect = "Bundles/NewEffect/Prefab/number_bluedie";
+    static constexpr const char* RedDieEffect = "Bundles/NewEffect/Prefab/number_reddie";
     static constexpr float TurnTime = 1.2f;
     static constexpr float WinJumpDelayMin = 0.1f;
     static constexpr float WinJumpDelayMax = 0.9f;

@@ -117,7 +117,10 @@ std::shared_ptr<EffectManager::Effect> EffectManager::GetEffect(const std::strin
             if (e->alive() && e->liveId == 0 && !e->GetActive()) free = e;
         if (free) return free;
     }
+    return MakeEffect(prefabPath);
+}
 
+std::shared_ptr<EffectManager::Effect> EffectManager::MakeEffect(const std::string& prefabPath) {
     std::shared_ptr<Asset> asset;
     if (AssetsManager* assets = Globals::Instance().assetsManager())
         asset = assets->GetAsset(prefabPath, true);
@@ -143,6 +146,16 @@ std::shared_ptr<EffectManager::Effect> EffectManager::GetEffect(const std::strin
     auto effect = std::make_shared<Effect>(obj);
     m_effectPool[prefabPath].push_back(effect);
     return effect;
+}
+
+void EffectManager::Prewarm(const std::string& prefabPath, int count) {
+    auto it = m_effectPool.find(prefabPath);
+    int have = it == m_effectPool.end() ? 0 : int(it->second.size());
+    for (; have < count; ++have) {
+        std::shared_ptr<Effect> effect = MakeEffect(prefabPath);
+        if (!effect) return;
+        effect->SetActive(false);
+    }
 }
 
 int EffectManager::Register(std::shared_ptr<Effect> effect) {

@@ -84,6 +84,9 @@ class EffectManager : public MngBase {
     void RemoveEffect(int id);
     // Advances the id counter without making an effect.
     int CreateValidId();
+    // Makes hidden effect objects of the template until it has `count` in all, so that a burst of
+    // requests later (the deaths of a war) makes none; a missing template is logged once.
+    void Prewarm(const std::string& prefabPath, int count);
 
     // Frame step (subscribed to the hub's frame-update delegate).
     void Update(float deltaTime);
@@ -104,6 +107,9 @@ class EffectManager : public MngBase {
   private:
     // A free (hidden) effect of the template, else a new one; nullptr when none can be made.
     std::shared_ptr<Effect> GetEffect(const std::string& prefabPath);
+    // A new effect object of the template in its list (shown as instantiated); nullptr when none
+    // can be made.
+    std::shared_ptr<Effect> MakeEffect(const std::string& prefabPath);
     GameObject* EnsureRoot();
     int Register(std::shared_ptr<Effect> effect);
 

@@ -26,7 +26,7 @@ const char* KeyOf(const Ball& ball) {
 }
 
 const char* DieEffectOf(const Ball& ball) {
-    return ball.IsBlue ? "Bundles/NewEffect/Prefab/number_bluedie" : "Bundles/NewEffect/Prefab/number_reddie";
+    return ball.IsBlue ? Ball::BlueDieEffect : Ball::RedDieEffect;
 }
 
 void AddDieEffect(const Ball& ball, const glm::vec3& pos) {

@@ -5,8 +5,10 @@
 #include "engine/physics/physics.h"
 #include "game/data/skin_progress.h"
 #include "game/data/user.h"
+#include "game/frame/globals.h"
 #include "game/gameplay/balls/ball.h"
 #include "game/gameplay/balls/child_monster_pools.h"
+#include "game/gameplay/effects/effect_manager.h"
 #include "game/gameplay/road/road_boss.h"
 #include "game/gameplay/skins/skins.h"
 #include "game/gameplay/war/boss_role.h"
@@ -70,7 +72,15 @@ void GameModeBase::Start() {
     GetHuoDePiFuJinDu();
     CreateMyInfo();
     CreateNpcInfo();
+    PrewarmDieEffects();
     DressRoadBoss();
+}
+
+void GameModeBase::PrewarmDieEffects() {
+    EffectManager* fx = Globals::Instance().effectMng();
+    if (!fx) return;
+    fx->Prewarm(Ball::BlueDieEffect, DieEffectsPerSide);
+    fx->Prewarm(Ball::RedDieEffect, DieEffectsPerSide);
 }
 
 void GameModeBase::DressRoadBoss() {

@@ -40,6 +40,9 @@ class GameModeBase : public Component {
 
     static constexpr int BlueCopies = 300;
     static constexpr int RedCopies = 280;
+    // Death puffs of each side made at scene start: a full war's busiest stretch (about two
+    // meetings a frame, each puff living 1.2 s) never has to make one in the middle of the fight.
+    static constexpr int DieEffectsPerSide = 128;
     static constexpr int BlueLayer = 8;
     static constexpr int RedLayer = 9;
 
@@ -59,6 +62,8 @@ class GameModeBase : public Component {
     // Fill the blue and the red pool.
     void CreateMyInfo();
     void CreateNpcInfo();
+    // Makes the death puffs of both sides ahead of the first war.
+    void PrewarmDieEffects();
 
   private:
     bool m_registered = false;

@@ -73,6 +73,28 @@ TEST_F(Effects, IdsCountTheRequestsThatMadeAnEffect) {
     EXPECT_EQ(fx->AddEffect({0, 0, 0}, kSpark, 1, kNone, true), 6);
 }
 
+// Made ahead (the war's death puffs at scene start): hidden, free, counted toward the total, and a
+// burst of requests afterwards makes nothing new until it outgrows them.
+TEST_F(Effects, PrewarmMakesHiddenFreeEffectsUpToItsCount) {
+    ScopedLogCapture log;
+    fx->AddEffect({0, 0, 0}, kSpark, 0.5f, kNone, true);
+    fx->Prewarm(kSpark, 3);
+    const auto* list = fx->EffectsOf(kSpark);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 3u) << "the one already made counts";
+    EXPECT_FALSE((*list)[1]->GetActive());
+    EXPECT_FALSE((*list)[2]->GetActive());
+    fx->Prewarm(kSpark, 2);
+    EXPECT_EQ(list->size(), 3u) << "never fewer, never more than asked";
+    for (int i = 0; i < 2; ++i) EXPECT_GT(fx->AddEffect({float(i), 0, 0}, kSpark, 0.5f, kNone, true), 0);
+    EXPECT_EQ(list->size(), 3u);
+    fx->AddEffect({5, 0, 0}, kSpark, 0.5f, kNone, true);
+    EXPECT_EQ(list->size(), 4u) << "a fourth at once needs a fourth object";
+    fx->Prewarm("Bundles/NewEffect/Prefab/none_such", 5);
+    fx->Prewarm("Bundles/NewEffect/Prefab/none_such", 5);
+    EXPECT_EQ(log->Count("no effect template at 'Bundles/NewEffect/Prefab/none_such'"), 1u);
+}
+
 TEST_F(Effects, ObjectsArePooledPerTemplateAndTheLastMadeFreeOneIsReused) {
     const int a = fx->AddEffect({1, 0, 0}, kSpark, 0.5f, kNone, true);
     const int b = fx->AddEffect({2, 0, 0}, kSpark, 0.5f, kNone, true);
