@@ -72,42 +72,85 @@ Transform* Transform::root() const {
     return const_cast<Transform*>(t);
 }
 
+namespace {
+uint64_t g_poseStamp = 0;
+
+float SafeInverse(float s) { return std::abs(s) < 1e-12f ? 0.f : 1.f / s; }
+}  // namespace
+
+const Transform::Pose& Transform::WorldPose() const {
+    const Transform* p = parent();
+    const Pose* up = p ? &p->WorldPose() : nullptr;
+    Pose& w = m_pose;
+    if (w.localVersion == m_version && w.parent == p && (!up || w.parentStamp == up->stamp)) return w;
+    glm::mat3 local = glm::mat3_cast(m_localRotation);
+    local[0] *= m_localScale.x;
+    local[1] *= m_localScale.y;
+    local[2] *= m_localScale.z;
+    if (up) {
+        w.linear = up->linear * local;
+        w.origin = up->linear * m_localPosition + up->origin;
+        w.rotation = up->rotation * m_localRotation;
+        w.scale = up->scale * m_localScale;
+    } else {
+        w.linear = local;
+        w.origin = m_localPosition;
+        w.rotation = m_localRotation;
+        w.scale = m_localScale;
+    }
+    w.stamp = ++g_poseStamp;
+    w.localVersion = m_version;
+    w.parent = p;
+    w.parentStamp = up ? up->stamp : 0;
+    return w;
+}
+
+const Transform::Pose& Transform::WorldToLocal() const {
+    const Pose& w = WorldPose();
+    if (w.inverseStamp != w.stamp) {
+        // Undo this level after the levels above: p -> scale^-1 * rotation^-1 * (above(p) - local
+        // position), with a zero scale mapping to 0.
+        glm::mat3 undo = glm::mat3_cast(m_localRotation);
+        undo[0] *= SafeInverse(m_localScale.x);
+        undo[1] *= SafeInverse(m_localScale.y);
+        undo[2] *= SafeInverse(m_localScale.z);
+        undo = glm::transpose(undo);
+        if (Transform* p = parent()) {
+            const Pose& up = p->WorldToLocal();
+            m_pose.inverse = undo * up.inverse;
+            m_pose.inverseOffset = undo * (up.inverseOffset - m_localPosition);
+        } else {
+            m_pose.inverse = undo;
+            m_pose.inverseOffset = undo * -m_localPosition;
+        }
+        m_pose.inverseStamp = w.stamp;
+    }
+    return m_pose;
+}
+
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1), m_localPosition) * glm::mat4_cast(m_localRotation) *
-                      glm::scale(glm::mat4(1), m_localScale);
-    if (Transform* p = parent()) return p->localToWorldMatrix() * local;
-    return local;
+    const Pose& w = WorldPose();
+    glm::mat4 m(w.linear);
+    m[3] = glm::vec4(w.origin, 1);
+    return m;
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
-glm::vec3 Transform::position() const {
-    if (Transform* p = parent()) return p->TransformPoint(m_localPosition);
-    return m_localPosition;
-}
+glm::vec3 Transform::position() const { return WorldPose().origin; }
 
-glm::quat Transform::rotation() const {
-    if (Transform* p = parent()) return p->rotation() * m_localRotation;
-    return m_localRotation;
-}
+glm::quat Transform::rotation() const { return WorldPose().rotation; }
 
-glm::vec3 Transform::lossyScale() const {
-    if (Transform* p = parent()) return p->lossyScale() * m_localScale;
-    return m_localScale;
-}
+glm::vec3 Transform::lossyScale() const { return WorldPose().scale; }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
-    glm::vec3 local = m_localPosition + m_localRotation * (m_localScale * p);
-    if (Transform* par = parent()) return par->TransformPoint(local);
-    return local;
+    const Pose& w = WorldPose();
+    return w.linear * p + w.origin;
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-    glm::vec3 inParent = p;
-    if (Transform* par = parent()) inParent = par->InverseTransformPoint(p);
-    glm::vec3 v = glm::inverse(m_localRotation) * (inParent - m_localPosition);
-    auto safe = [](float s) { return std::abs(s) < 1e-12f ? 0.f : 1.f / s; };
-    return v * glm::vec3(safe(m_localScale.x), safe(m_localScale.y), safe(m_localScale.z));
+    const Pose& w = WorldToLocal();
+    return w.inverse * p + w.inverseOffset;
 }
 
 void Transform::SetPosition(const glm::vec3& p) {

@@ -77,10 +77,34 @@ public:
     static void DeclareFields(L&) {}  // the scene format writes transforms by hand
 
 private:
+    // The world pose, worked out on the first read after this transform's local values, its
+    // parent or its parent's world pose changed: every read walks up the chain comparing a few
+    // numbers a level instead of multiplying rotations. Nothing has to tell a child that an
+    // ancestor moved or that it was put under another parent.
+    struct Pose {
+        glm::mat3 linear{1};  // a local point p is at linear * p + origin in the world
+        glm::vec3 origin{0};
+        glm::quat rotation{1, 0, 0, 0};  // the local rotations up the chain, multiplied
+        glm::vec3 scale{1};              // the local scales up the chain, multiplied
+        uint64_t stamp = 0;              // new whenever the pose is worked out again
+        uint64_t localVersion = ~uint64_t(0);
+        const Transform* parent = nullptr;
+        uint64_t parentStamp = 0;
+        // From the world back to local space (inverse * p + inverseOffset; zero scales map to
+        // 0), worked out on demand.
+        glm::mat3 inverse{1};
+        glm::vec3 inverseOffset{0};
+        uint64_t inverseStamp = 0;
+    };
+    const Pose& WorldPose() const;
+    // The pose with its inverse worked out.
+    const Pose& WorldToLocal() const;
+
     glm::vec3 m_localPosition{0};
     glm::quat m_localRotation{1, 0, 0, 0};
     glm::vec3 m_localScale{1};
     uint64_t m_version = 0;
+    mutable Pose m_pose;
 };
 
 }  // namespace td

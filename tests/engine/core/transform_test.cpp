@@ -52,3 +52,36 @@ TEST(Transform, ParentingKeepsWorldPoseOrLocalValues) {
     ExpectVec(d->transform()->position(), {12, 0, 0});
     EXPECT_EQ(d->transform()->parent(), nullptr);
 }
+
+// World poses are kept between reads: every way an ancestor or the hierarchy can change must show
+// in the next read of a descendant, and the inverse must stay the inverse (zero scales map to 0).
+TEST(Transform, WorldPosesFollowEveryChangeAboveThem) {
+    World world;
+    auto* a = world.CreateObject("A");
+    auto* b = world.CreateObject("B", a->transform());
+    auto* c = world.CreateObject("C", b->transform());
+    c->transform()->SetLocalPosition({0, 0, 1});
+    ExpectVec(c->transform()->position(), {0, 0, 1});
+    a->transform()->SetLocalPosition({5, 0, 0});  // the grandparent moves
+    ExpectVec(c->transform()->position(), {5, 0, 1});
+    b->transform()->SetLocalEulerAngles({0, 90, 0});  // the parent turns
+    ExpectVec(c->transform()->position(), {6, 0, 0});
+    ExpectVec(c->transform()->forward(), {1, 0, 0});
+    a->transform()->SetLocalScale({2, 1, 1});  // non-uniform scale above a turn
+    ExpectVec(c->transform()->position(), {7, 0, 0});
+    ExpectVec(c->transform()->InverseTransformPoint({7, 0, 0}), {0, 0, 0});
+    ExpectVec(b->transform()->InverseTransformPoint(c->transform()->position()), {0, 0, 1});
+
+    auto* other = world.CreateObject("Other");
+    other->transform()->SetLocalPosition({0, 3, 0});
+    c->transform()->SetParent(other->transform(), false);  // a new parent, local values kept
+    ExpectVec(c->transform()->position(), {0, 3, 1});
+    GameObject* copy = world.Instantiate(b, a->transform(), false);  // a copy under the same parent
+    copy->transform()->SetLocalPosition({0, 0, 2});
+    ExpectVec(copy->transform()->position(), {5, 0, 2});
+    ExpectVec(b->transform()->position(), {5, 0, 0});
+
+    other->transform()->SetLocalScale({0, 1, 1});  // flattened: x has nowhere to come from
+    ExpectVec(c->transform()->position(), {0, 3, 1});
+    ExpectVec(other->transform()->InverseTransformPoint({4, 3, 1}), {0, 0, 1});
+}
