@@ -41,7 +41,11 @@ private:
         Object* object = nullptr;
         uint32_t generation = 1;
     };
-    static std::vector<Slot>& Slots();
+    // Inline, as every Ref read goes through Resolve.
+    static std::vector<Slot>& Slots() {
+        static std::vector<Slot> slots(1);  // slot 0 is the null handle
+        return slots;
+    }
     static std::vector<uint32_t>& FreeList();
 };
 

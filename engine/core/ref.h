@@ -18,9 +18,17 @@ public:
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
     Ref(const Ref<U>& other) : m_handle(other.Handle()) {}
 
+    // A Ref to whatever the handle names, null unless that is a T. Checked once here: a handle
+    // names one object for its whole life (a recycled slot gets a new generation), so every
+    // other Ref holds a T by construction and Get needs no type check.
     static Ref FromHandle(ObjectHandle h) {
         Ref r;
-        r.m_handle = h;
+        Object* o = HandleTable::Resolve(h);
+        if constexpr (std::is_same_v<T, Object>) {
+            r.m_handle = h;
+        } else if (o && dynamic_cast<T*>(o)) {
+            r.m_handle = h;
+        }
         return r;
     }
 
@@ -28,7 +36,8 @@ public:
         Object* o = HandleTable::Resolve(m_handle);
         if (!o) return nullptr;
         if constexpr (std::is_same_v<T, Object>) return o;
-        else return dynamic_cast<T*>(o);
+        else if constexpr (std::is_base_of_v<Object, T>) return static_cast<T*>(o);
+        else return dynamic_cast<T*>(o);  // an interface beside Object
     }
     // Null also once Destroy was requested, as the game sees it (Unity-style "== null").
     bool Alive() const {

@@ -83,17 +83,11 @@ const Transform::Pose& Transform::WorldPose() const {
     const Pose* up = p ? &p->WorldPose() : nullptr;
     Pose& w = m_pose;
     if (w.localVersion == m_version && w.parent == p && (!up || w.parentStamp == up->stamp)) return w;
-    glm::mat3 local = glm::mat3_cast(m_localRotation);
-    local[0] *= m_localScale.x;
-    local[1] *= m_localScale.y;
-    local[2] *= m_localScale.z;
     if (up) {
-        w.linear = up->linear * local;
-        w.origin = up->linear * m_localPosition + up->origin;
+        w.origin = p->LinearOfCheckedPose() * m_localPosition + up->origin;
         w.rotation = up->rotation * m_localRotation;
         w.scale = up->scale * m_localScale;
     } else {
-        w.linear = local;
         w.origin = m_localPosition;
         w.rotation = m_localRotation;
         w.scale = m_localScale;
@@ -103,6 +97,20 @@ const Transform::Pose& Transform::WorldPose() const {
     w.parent = p;
     w.parentStamp = up ? up->stamp : 0;
     return w;
+}
+
+const glm::mat3& Transform::LinearOfCheckedPose() const {
+    Pose& w = m_pose;
+    if (w.linearStamp != w.stamp) {
+        glm::mat3 local = glm::mat3_cast(m_localRotation);
+        local[0] *= m_localScale.x;
+        local[1] *= m_localScale.y;
+        local[2] *= m_localScale.z;
+        const Transform* p = w.parent;
+        w.linear = p ? p->LinearOfCheckedPose() * local : local;
+        w.linearStamp = w.stamp;
+    }
+    return w.linear;
 }
 
 const Transform::Pose& Transform::WorldToLocal() const {
@@ -130,7 +138,7 @@ const Transform::Pose& Transform::WorldToLocal() const {
 
 glm::mat4 Transform::localToWorldMatrix() const {
     const Pose& w = WorldPose();
-    glm::mat4 m(w.linear);
+    glm::mat4 m(LinearOfCheckedPose());
     m[3] = glm::vec4(w.origin, 1);
     return m;
 }
@@ -145,7 +153,7 @@ glm::vec3 Transform::lossyScale() const { return WorldPose().scale; }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     const Pose& w = WorldPose();
-    return w.linear * p + w.origin;
+    return LinearOfCheckedPose() * p + w.origin;
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {

@@ -82,14 +82,17 @@ private:
     // numbers a level instead of multiplying rotations. Nothing has to tell a child that an
     // ancestor moved or that it was put under another parent.
     struct Pose {
-        glm::mat3 linear{1};  // a local point p is at linear * p + origin in the world
-        glm::vec3 origin{0};
+        glm::vec3 origin{0};  // the world position
         glm::quat rotation{1, 0, 0, 0};  // the local rotations up the chain, multiplied
         glm::vec3 scale{1};              // the local scales up the chain, multiplied
         uint64_t stamp = 0;              // new whenever the pose is worked out again
         uint64_t localVersion = ~uint64_t(0);
         const Transform* parent = nullptr;
         uint64_t parentStamp = 0;
+        // A local point p is at linear * p + origin in the world; worked out on demand (a moving
+        // figure is mostly asked where it is, not where its points are).
+        glm::mat3 linear{1};
+        uint64_t linearStamp = 0;
         // From the world back to local space (inverse * p + inverseOffset; zero scales map to
         // 0), worked out on demand.
         glm::mat3 inverse{1};
@@ -97,6 +100,8 @@ private:
         uint64_t inverseStamp = 0;
     };
     const Pose& WorldPose() const;
+    // The pose's linear part; the pose (and so the chain above) must have just been checked.
+    const glm::mat3& LinearOfCheckedPose() const;
     // The pose with its inverse worked out.
     const Pose& WorldToLocal() const;
 
