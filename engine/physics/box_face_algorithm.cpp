@@ -75,7 +75,8 @@ void BoxFaceAlgorithm::processCollision(const btCollisionObjectWrapper* body0,
         btBoxBoxDetector detector(box0, box1);
         detector.getClosestPoints(input, *result, info.m_debugDraw);
     }
-    if (m_ownManifold) result->refreshContactPoints();
+    // A held body's one point was just made afresh (see hold below): nothing old to refresh.
+    if (m_ownManifold && !supported) result->refreshContactPoints();
 }
 
 bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
@@ -134,14 +135,17 @@ bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
     // without the solver.
     bool upright = TurnsOnlyAbout(d->getCollisionObject(), normal);
     auto hold = [&](const btVector3& middle) {
-        add(middle, deepest);
         btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(d->getCollisionObject()));
         if (m_supports && body && !body->isStaticOrKinematicObject() && body->hasContactResponse() &&
             s->getCollisionObject()->hasContactResponse()) {
             btScalar friction = s->getCollisionObject()->getFriction() * body->getFriction();
             m_supports->push_back({body, normal, deepest, std::min(friction, btScalar(10))});
             supported = true;
+            // The solver never reads the point: it only says the pair touches, so it is made
+            // afresh each step rather than matched against the last one and refreshed.
+            m_manifold->clearManifold();
         }
+        add(middle, deepest);
     };
     int flat = -1;  // the standing box's axis along the face's normal, when it has one
     for (int k = 0; k < 3 && upright; ++k)
