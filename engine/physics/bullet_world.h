@@ -46,6 +46,7 @@ struct BodyRecord {
     };
     Kind kind = Kind::Static;
     bool trigger = false;
+    bool resized = false;  // its shape changed in place before this step: its pairs start afresh
     ObjectEntry* entry = nullptr;
     // The colliders this object stands for; for a compound body, in child-shape order.
     std::vector<Collider*> colliders;
@@ -263,6 +264,8 @@ class PhysicsWorld {
     glm::vec3 m_gravity{0, -9.81f, 0};
 
     bool m_syncingForStep = false;  // Sync runs right before a Bullet step
+    bool m_anyResized = false;      // some record is marked resized
+    void DropPairsOfResized();
     PairSet m_touching;     // pairs touching at the end of the last frame
     PairSet m_touchingNow;  // pairs touching in this frame
     std::unordered_map<uint64_t, size_t> m_beganIndex;

@@ -568,9 +568,14 @@ void PhysicsWorld::UpdateShapesInPlace(ObjectEntry* e) {
         if (r->compound()) static_cast<btCompoundShape*>(r->shape.get())->recalculateLocalAabb();
         // Contact points cached in the pair manifolds still lie on the old surfaces (a shrunk box
         // would stand on them); the next step finds the pairs' points afresh, so no contact
-        // lapses for a frame.
-        if (btBroadphaseProxy* proxy = r->object->getBroadphaseHandle())
+        // lapses for a frame. Before a step the pairs of every resized record are dropped in one
+        // walk over the pairs (a growing crowd resizes hundreds a frame).
+        if (m_syncingForStep) {
+            r->resized = true;
+            m_anyResized = true;
+        } else if (btBroadphaseProxy* proxy = r->object->getBroadphaseHandle()) {
             m_broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &m_dispatcher);
+        }
     }
     if (e->rigid && e->rigid->kind == BodyRecord::Kind::Dynamic) {
         e->applied.mass = -1;  // new inertia for the new size
@@ -654,6 +659,7 @@ void PhysicsWorld::Step(float dt) {
         ApplyBodySettings(e, false);
     }
     m_syncingForStep = false;
+    if (m_anyResized) DropPairsOfResized();
     if (dt <= 0) return;  // a paused frame: nothing moves, nothing begins
     for (ObjectEntry* e : m_entries) {
         ApplyPendingForces(e, dt);
@@ -683,6 +689,24 @@ void PhysicsWorld::Step(float dt) {
     std::vector<ContactEvent> events;
     events.swap(m_began);
     Dispatch(events);
+}
+
+void PhysicsWorld::DropPairsOfResized() {
+    struct Dropper : btOverlapCallback {
+        btOverlappingPairCache* cache = nullptr;
+        btDispatcher* dispatcher = nullptr;
+        bool processOverlap(btBroadphasePair& pair) override {
+            if (RecordOf(pair.m_pProxy0)->resized || RecordOf(pair.m_pProxy1)->resized)
+                cache->cleanOverlappingPair(pair, dispatcher);
+            return false;  // the pair stays; only its contact points go
+        }
+    } dropper;
+    dropper.cache = m_broadphase.getOverlappingPairCache();
+    dropper.dispatcher = &m_dispatcher;
+    dropper.cache->processAllOverlappingPairs(&dropper, &m_dispatcher);
+    for (ObjectEntry* e : m_entries)
+        for (auto& r : e->records) r->resized = false;
+    m_anyResized = false;
 }
 
 void PhysicsWorld::WriteBack() {
