@@ -232,6 +232,9 @@ class PhysicsWorld {
 
     // Contacts.
     void CollectManifolds();
+    // A pair of single boxes that touched in the last frame and still does: marked touching
+    // now, true; anything else (a new touch, no touch) is left to the full path.
+    bool StillTouching(const btPersistentManifold& m, Collider* a, Collider* b);
     void AddTouch(Collider* a, Collider* b, bool trigger, const glm::vec3& relVelBminusA,
                   const ContactPoint* points, int count);  // normals from b toward a
     void Dispatch(std::vector<ContactEvent>& events);

@@ -125,6 +125,9 @@ Collider* BodyRecord::ColliderAt(int childIndex) const {
 }
 
 bool PhysicsWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    // The proxies carry their layer and its row of the matrix: layers that ignore each other (a
+    // crowd's own figures) are turned away before their records are read.
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
     return world->MayInteract(*RecordOf(p0), *RecordOf(p1));
 }
 
@@ -399,10 +402,13 @@ BodyRecord* PhysicsWorld::Adopt(ObjectEntry* e, std::unique_ptr<BodyRecord> r) {
 }
 
 void PhysicsWorld::AddToWorld(BodyRecord* r) {
+    // A layer change or a new matrix rebuilds the records, so these stay current.
+    int layer = r->entry->layer;
+    int group = int(1u << layer), mask = int(m_layerMasks[layer]);
     if (r->body)
-        m_world.addRigidBody(r->body, 1, -1);
+        m_world.addRigidBody(r->body, group, mask);
     else
-        m_world.addCollisionObject(r->object.get(), 1, -1);
+        m_world.addCollisionObject(r->object.get(), group, mask);
     switch (r->kind) {
         case BodyRecord::Kind::Static:
             // Like Bullet's own static bodies: pairs of a static box and a sleeping body are skipped.
@@ -787,6 +793,7 @@ void PhysicsWorld::CollectManifolds() {
         const BodyRecord* b = RecordOf(m->getBody1());
         bool trigger = a->trigger || b->trigger;
         bool single = !a->compound() && !b->compound();
+        if (single && StillTouching(*m, a->colliders.front(), b->colliders.front())) continue;
         ContactPoint gathered[4];
         int n = 0;
         glm::vec3 relVel(0);
@@ -810,6 +817,21 @@ void PhysicsWorld::CollectManifolds() {
         if (single && n > 0)
             AddTouch(a->colliders.front(), b->colliders.front(), trigger, relVel, gathered, n);
     }
+}
+
+bool PhysicsWorld::StillTouching(const btPersistentManifold& m, Collider* a, Collider* b) {
+    // Most pairs touching in a frame touched in the last one too (figures on the ground): they
+    // need no points or velocities, only to be marked as touching now.
+    if (!a || !b || a == b || a->m_serial == 0 || b->m_serial == 0) return false;
+    uint32_t sa = a->m_serial, sb = b->m_serial;
+    uint64_t key = sa < sb ? (uint64_t(sa) << 32 | sb) : (uint64_t(sb) << 32 | sa);
+    if (!m_touching.Contains(key) || m_touchingNow.Contains(key)) return false;
+    for (int j = 0; j < m.getNumContacts(); ++j)
+        if (m.getContactPoint(j).getDistance() <= kTouchDistance) {
+            m_touchingNow.Insert(key);
+            return true;
+        }
+    return false;
 }
 
 void PhysicsWorld::AddTouch(Collider* a, Collider* b, bool trigger, const glm::vec3& relVel,
