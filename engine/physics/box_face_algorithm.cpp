@@ -32,6 +32,15 @@ void BoxFaceAlgorithm::SetSupported(bool supported) {
     m_manifold->setContactProcessingThreshold(supported ? -BT_LARGE_FLOAT : m_processingThreshold);
 }
 
+void FaceSupport::Mark(btCollisionObject* body, const btCollisionObject* face, int step) {
+    body->setUserIndex2(step);
+    body->setUserIndex3(face->getWorldArrayIndex());
+}
+
+bool FaceSupport::Holds(const btCollisionObject* face, const btCollisionObject* body, int step) {
+    return body->getUserIndex2() == step && body->getUserIndex3() == face->getWorldArrayIndex();
+}
+
 void FaceSupport::Apply(btScalar timeStep, btScalar erp) const {
     if (!body->isActive() || timeStep <= 0) return;
     btVector3 v = body->getLinearVelocity();
@@ -140,6 +149,7 @@ bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
             s->getCollisionObject()->hasContactResponse()) {
             btScalar friction = s->getCollisionObject()->getFriction() * body->getFriction();
             m_supports->push_back({body, normal, deepest, std::min(friction, btScalar(10))});
+            if (m_step) FaceSupport::Mark(body, s->getCollisionObject(), *m_step);
             supported = true;
             // The solver never reads the point: it only says the pair touches, so it is made
             // afresh each step rather than matched against the last one and refreshed.
@@ -197,6 +207,7 @@ btCollisionAlgorithm* BoxFaceAlgorithm::CreateFunc::CreateCollisionAlgorithm(
     void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(BoxFaceAlgorithm));
     auto* algorithm = new (mem) BoxFaceAlgorithm(ci, body0, body1);
     algorithm->m_supports = supports;
+    algorithm->m_step = step;
     return algorithm;
 }
 

@@ -32,6 +32,11 @@ struct FaceSupport {
     // Applies the face's push and friction to the body's velocity after the solver ran; erp is
     // the share of a sinking that is undone per step, as for the solver's contacts.
     void Apply(btScalar timeStep, btScalar erp) const;
+
+    // Whether the face holds the body in the step numbered `step` (marked on the body itself, so
+    // the dispatcher can keep the pair away from the solver's islands at no cost).
+    static void Mark(btCollisionObject* body, const btCollisionObject* face, int step);
+    static bool Holds(const btCollisionObject* face, const btCollisionObject* body, int step);
 };
 
 class BoxFaceAlgorithm : public btActivatingCollisionAlgorithm {
@@ -49,8 +54,9 @@ class BoxFaceAlgorithm : public btActivatingCollisionAlgorithm {
     void getAllContactManifolds(btManifoldArray& manifolds) override;
 
     struct CreateFunc : btCollisionAlgorithmCreateFunc {
-        // Where the pairs of this dispatcher put the supports of a step.
+        // Where the pairs of this dispatcher put the supports of a step, and its number.
         std::vector<FaceSupport>* supports = nullptr;
+        const int* step = nullptr;
         btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                        const btCollisionObjectWrapper* body0,
                                                        const btCollisionObjectWrapper* body1) override;
@@ -69,6 +75,7 @@ class BoxFaceAlgorithm : public btActivatingCollisionAlgorithm {
     btPersistentManifold* m_manifold = nullptr;
     bool m_ownManifold = false;
     std::vector<FaceSupport>* m_supports = nullptr;
+    const int* m_step = nullptr;
     btScalar m_processingThreshold = 0;  // the manifold's own, restored when support ends
     bool m_supported = false;
 };

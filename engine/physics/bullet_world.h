@@ -121,6 +121,8 @@ class SimulationWorld : public btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     // Filled by the collision pairs during a step, used and emptied after its solver.
     std::vector<FaceSupport>& supports() { return m_supports; }
+    // The number of the step under way (it moves on after each solver run).
+    const int& step() const { return m_step; }
 
   protected:
     void predictUnconstraintMotion(btScalar timeStep) override;
@@ -129,6 +131,20 @@ class SimulationWorld : public btDiscreteDynamicsWorld {
 
   private:
     std::vector<FaceSupport> m_supports;
+    int m_step = 1;
+};
+
+// Bullet's dispatcher, keeping the pairs a face holds outside the solver's islands: their
+// manifolds hold only the touch to report, and sorting hundreds of them into islands every step
+// is wasted work.
+class SupportDispatcher : public btCollisionDispatcher {
+  public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    const int* step = nullptr;
+    bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (step && (FaceSupport::Holds(a, b, *step) || FaceSupport::Holds(b, a, *step))) return false;
+        return btCollisionDispatcher::needsResponse(a, b);
+    }
 };
 
 // A set of non-zero 64-bit keys (collider pairs) that keeps its table between frames.
@@ -254,7 +270,7 @@ class PhysicsWorld {
 
     btDefaultCollisionConfiguration m_config;
     BoxFaceAlgorithm::CreateFunc m_boxBox;
-    btCollisionDispatcher m_dispatcher{&m_config};
+    SupportDispatcher m_dispatcher{&m_config};
     btDbvtBroadphase m_broadphase;
     btSequentialImpulseConstraintSolver m_solver;
     SimulationWorld m_world{&m_dispatcher, &m_broadphase, &m_solver, &m_config};

@@ -79,6 +79,7 @@ void SimulationWorld::solveConstraints(btContactSolverInfo& info) {
     btDiscreteDynamicsWorld::solveConstraints(info);
     for (const FaceSupport& s : m_supports) s.Apply(info.m_timeStep, info.m_erp);
     m_supports.clear();
+    ++m_step;
 }
 
 bool PairSet::Insert(uint64_t key) {
@@ -135,6 +136,8 @@ PhysicsWorld::PhysicsWorld() {
     for (auto& m : m_layerMasks) m = ~0u;
     m_filter.world = this;
     m_boxBox.supports = &m_world.supports();
+    m_boxBox.step = &m_world.step();
+    m_dispatcher.step = &m_world.step();
     m_dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &m_boxBox);
     m_broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m_filter);
     // Static boxes only change their bounds when gameplay moves them, and then we say so.
