@@ -21,6 +21,7 @@
 #include "engine/physics/box_face_algorithm.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/crowd_broadphase.h"
 
 namespace td {
 
@@ -271,7 +272,7 @@ class PhysicsWorld {
     btDefaultCollisionConfiguration m_config;
     BoxFaceAlgorithm::CreateFunc m_boxBox;
     SupportDispatcher m_dispatcher{&m_config};
-    btDbvtBroadphase m_broadphase;
+    CrowdBroadphase m_broadphase{m_layerMasks};  // reads the matrix only once bodies join
     btSequentialImpulseConstraintSolver m_solver;
     SimulationWorld m_world{&m_dispatcher, &m_broadphase, &m_solver, &m_config};
     PairFilter m_filter;

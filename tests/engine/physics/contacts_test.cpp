@@ -259,3 +259,59 @@ TEST_F(PhysicsTest, HandlersMayDestroyAndCreateObjects) {
     Run(120);
     EXPECT_EQ(HeardBy("Spawned").size(), 2u) << "the spawned boxes take part from the next step";
 }
+
+// Layers that ignore themselves (a war's two crowds) keep their bodies apart in the broadphase;
+// everything else must still meet them: the ground they stand on, the other crowd, a body
+// falling onto them, a mover walking into them, and pairs that part and meet again.
+TEST_F(PhysicsTest, CrowdLayersMeetEverythingButThemselves) {
+    Physics::IgnoreLayerCollision(8, 8);
+    Physics::IgnoreLayerCollision(9, 9);
+    Ground();
+    auto figure = [&](const char* name, float x, int layer) {
+        GameObject* go = Box(name, {x, 0.1f, 0}, {0.1f, 0.2f, 0.1f}, BodyKind::Dynamic, false, layer);
+        go->GetComponent<Rigidbody>()->constraints =
+            RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ;
+        return go;
+    };
+    GameObject* blueA = figure("BlueA", 0, 8);
+    figure("BlueB", 0.05f, 8);  // overlapping its own side: ignored
+    GameObject* red = figure("Red", 3, 9);
+    Run(30);
+    EXPECT_NEAR(Y(blueA), 0.1f, 0.005f) << "crowd bodies stand on the ground";
+    EXPECT_NEAR(Y(red), 0.1f, 0.005f);
+    EXPECT_TRUE(HeardBy("BlueB").size() == 1 && HeardBy("BlueB")[0].other == "Ground");
+
+    // The red figure walks into the blue ones, by hand, as the war's figures do.
+    for (int i = 0; i < 120 && HeardBy("Red").size() < 2; ++i) {
+        red->transform()->Translate({-0.05f, 0, 0}, Space::World);
+        Run(1);
+    }
+    auto redHeard = HeardBy("Red");
+    ASSERT_GE(redHeard.size(), 2u);
+    EXPECT_EQ(redHeard[1].other.rfind("Blue", 0), 0u) << "met a blue figure";
+
+    // Something of another layer falls onto a crowd body, and a mover walks into the others.
+    figure("BlueC", -3, 8);
+    Box("Crate", {-3, 1.5f, 0}, {0.3f, 0.3f, 0.3f}, BodyKind::Dynamic);
+    auto* walker = world.CreateObject("Walker");
+    walker->transform()->SetPosition({0, 0.6f, -2});
+    auto* cc = walker->AddComponent<CharacterController>();
+    cc->height = 1.2f;
+    cc->radius = 0.2f;
+    auto* log = walker->AddComponent<ContactLog>();
+    log->heard = &heard;
+    Run(60);
+    for (int i = 0; i < 60; ++i) {
+        cc->Move({0, 0, 0.05f});
+        Run(1);
+    }
+    bool crateMetCrowd = false, walkerMetCrowd = false;
+    for (const auto& h : heard) {
+        if (h.self == "Crate" && h.other == "BlueC") crateMetCrowd = true;
+        if (h.self == "Walker" && h.other.rfind("Blue", 0) == 0) walkerMetCrowd = true;
+    }
+    EXPECT_TRUE(crateMetCrowd);
+    EXPECT_TRUE(walkerMetCrowd);
+    EXPECT_LT(walker->transform()->position().z, 0.0f) << "the blue figures stopped the walker";
+    for (const auto& h : HeardBy("BlueA")) EXPECT_NE(h.other, "BlueB");
+}

@@ -1,0 +1,182 @@
+#include "engine/physics/crowd_broadphase.h"
+
+#include <vector>
+
+namespace td {
+
+namespace {
+
+// Pairs the proxy with every other proxy whose leaf the walk reaches.
+struct PairAdder : btDbvt::ICollide {
+    btOverlappingPairCache* cache = nullptr;
+    btBroadphaseProxy* self = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
+        if (other != self) cache->addOverlappingPair(self, other);
+    }
+};
+
+// Hands every proxy the walk reaches to a broadphase callback (it makes the exact test).
+struct Visitor : btDbvt::ICollide {
+    btBroadphaseAabbCallback* callback = nullptr;
+    void Process(const btDbvtNode* leaf) override { callback->process(static_cast<btBroadphaseProxy*>(leaf->data)); }
+};
+
+struct Collector : btDbvt::ICollide {
+    std::vector<btDbvtProxy*>* proxies = nullptr;
+    void Process(const btDbvtNode* leaf) override { proxies->push_back(static_cast<btDbvtProxy*>(leaf->data)); }
+};
+
+bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) {
+    return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
+}
+
+}  // namespace
+
+CrowdBroadphase::CrowdBroadphase(const uint32_t* layerMasks) : m_layerMasks(layerMasks) {}
+
+CrowdBroadphase::~CrowdBroadphase() {
+    // The world takes its bodies out before it goes; whatever is left is let go here.
+    std::vector<btDbvtProxy*> left;
+    Collector collect;
+    collect.proxies = &left;
+    for (btDbvt& tree : m_crowds)
+        if (tree.m_root) btDbvt::enumLeaves(tree.m_root, collect);
+    for (btDbvtProxy* p : left) delete p;
+}
+
+int CrowdBroadphase::CrowdLayer(const btBroadphaseProxy* proxy) {
+    const int stage = static_cast<const btDbvtProxy*>(proxy)->stage;
+    return stage >= kCrowdStage ? stage - kCrowdStage : -1;
+}
+
+btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                                void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+    int layer = -1;
+    for (int l = 0; l < 32; ++l)
+        if (uint32_t(group) == (1u << l)) layer = l;
+    if (layer < 0 || (m_layerMasks[layer] >> layer) & 1u) {
+        // Not a crowd: Bullet's broadphase, and the crowds it overlaps.
+        auto* p = static_cast<btDbvtProxy*>(
+            m_main.createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
+        PairAdder add;
+        add.cache = &m_cache;
+        add.self = p;
+        QueryCrowds(p->leaf->volume, -1, add);
+        return p;
+    }
+    auto* p = new btDbvtProxy(aabbMin, aabbMax, userPtr, group, mask);
+    p->m_uniqueId = m_nextId--;
+    p->stage = kCrowdStage + layer;
+    p->leaf = m_crowds[layer].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), p);
+    FindPairs(p, p->leaf->volume, layer);
+    m_crowdMoved = true;
+    return p;
+}
+
+void CrowdBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    const int layer = CrowdLayer(proxy);
+    if (layer < 0) {
+        m_main.destroyProxy(proxy, dispatcher);
+        return;
+    }
+    auto* p = static_cast<btDbvtProxy*>(proxy);
+    m_crowds[layer].remove(p->leaf);
+    m_cache.removeOverlappingPairsContainingProxy(p, dispatcher);
+    delete p;
+}
+
+void CrowdBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                              btDispatcher* dispatcher) {
+    auto* p = static_cast<btDbvtProxy*>(proxy);
+    const int layer = CrowdLayer(proxy);
+    if (layer < 0) {
+        const btDbvtVolume before = p->leaf->volume;
+        m_main.setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        if (!SameVolume(before, p->leaf->volume)) {
+            PairAdder add;
+            add.cache = &m_cache;
+            add.self = p;
+            QueryCrowds(p->leaf->volume, -1, add);
+        }
+        return;
+    }
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    btDbvt& tree = m_crowds[layer];
+    bool moved;
+    if (!Intersect(p->leaf->volume, volume)) {
+        tree.update(p->leaf, volume);  // a jump: the leaf goes where the body now is
+        moved = true;
+    } else {
+        // Fattened like Bullet's own leaves, so a walking figure finds its neighbours anew only
+        // every few steps.
+        moved = tree.update(p->leaf, volume, btVector3(0, 0, 0), gDbvtMargin);
+    }
+    if (!moved) return;
+    FindPairs(p, p->leaf->volume, layer);
+    m_crowdMoved = true;
+}
+
+void CrowdBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
+    aabbMin = proxy->m_aabbMin;
+    aabbMax = proxy->m_aabbMax;
+}
+
+void CrowdBroadphase::FindPairs(btDbvtProxy* proxy, const btDbvtVolume& volume, int ownLayer) {
+    PairAdder add;
+    add.cache = &m_cache;
+    add.self = proxy;
+    for (btDbvt& set : m_main.m_sets)
+        if (set.m_root) set.collideTV(set.m_root, volume, add);
+    QueryCrowds(volume, ownLayer, add);
+}
+
+void CrowdBroadphase::QueryCrowds(const btDbvtVolume& volume, int skipLayer, btDbvt::ICollide& collide) const {
+    for (int l = 0; l < 32; ++l)
+        if (l != skipLayer && m_crowds[l].m_root) m_crowds[l].collideTV(m_crowds[l].m_root, volume, collide);
+}
+
+void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+                              const btVector3& aabbMin, const btVector3& aabbMax) {
+    m_main.rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
+    // The crowds by the ray's bounds; the callback makes the exact test.
+    btVector3 lo = rayFrom, hi = rayFrom;
+    lo.setMin(rayTo);
+    hi.setMax(rayTo);
+    Visitor visit;
+    visit.callback = &callback;
+    QueryCrowds(btDbvtVolume::FromMM(lo + aabbMin, hi + aabbMax), -1, visit);
+}
+
+void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                               btBroadphaseAabbCallback& callback) {
+    m_main.aabbTest(aabbMin, aabbMax, callback);
+    Visitor visit;
+    visit.callback = &callback;
+    QueryCrowds(btDbvtVolume::FromMM(aabbMin, aabbMax), -1, visit);
+}
+
+void CrowdBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // Bullet's broadphase drops pairs whose leaves parted, crowd leaves too, when told that
+    // something moved.
+    if (m_crowdMoved) m_main.m_needcleanup = true;
+    m_crowdMoved = false;
+    m_main.calculateOverlappingPairs(dispatcher);
+    // Keeps the crowd trees in shape as their leaves move, at Bullet's own rate for its moving
+    // set (one pass per hundred leaves a step).
+    for (btDbvt& tree : m_crowds)
+        if (tree.m_root) tree.optimizeIncremental(1 + tree.m_leaves / 100);
+}
+
+void CrowdBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+    m_main.getBroadphaseAabb(aabbMin, aabbMax);
+    for (const btDbvt& tree : m_crowds)
+        if (tree.m_root) {
+            aabbMin.setMin(tree.m_root->volume.Mins());
+            aabbMax.setMax(tree.m_root->volume.Maxs());
+        }
+}
+
+}  // namespace td

@@ -1,0 +1,62 @@
+// Internal to the physics module: the broadphase of the physics world. Bullet's dynamic
+// bounding-volume tree finds pairs of overlapping bounds; every time a body's bounds move out of
+// their fattened leaf, it walks the tree for the leaf's new neighbours. A crowd packed in rings
+// (a war's figures) has dozens of neighbours of its own side there, all of them thrown away by
+// the layer matrix afterwards. So the bodies of a layer that ignores itself live in a tree of
+// their own, one per layer, and a moving one asks only the other trees: Bullet's broadphase for
+// everything else (kept as it is) and the other crowds. Bodies of the main broadphase that move
+// ask the crowd trees in turn. Pairs go into one shared pair cache, and Bullet's broadphase
+// drops the pairs whose leaves stopped overlapping, crowd leaves included.
+//
+// Which layers are crowds is read from the collision matrix when a body joins; a change of the
+// matrix rebuilds the bodies of the layers it touches, so they join again under the new rule.
+#pragma once
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include <cstdint>
+
+namespace td {
+
+class CrowdBroadphase : public btBroadphaseInterface {
+  public:
+    // layerMasks: the world's collision matrix, one row of 32 bits per layer; a proxy's group is
+    // 1 << its layer.
+    explicit CrowdBroadphase(const uint32_t* layerMasks);
+    ~CrowdBroadphase() override;
+    CrowdBroadphase(const CrowdBroadphase&) = delete;
+    CrowdBroadphase& operator=(const CrowdBroadphase&) = delete;
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                   void* userPtr, int group, int mask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    void getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const override;
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+                 const btVector3& aabbMin = btVector3(0, 0, 0),
+                 const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    btOverlappingPairCache* getOverlappingPairCache() override { return &m_cache; }
+    const btOverlappingPairCache* getOverlappingPairCache() const override { return &m_cache; }
+    void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+    void resetPool(btDispatcher* dispatcher) override { m_main.resetPool(dispatcher); }
+    void printStats() override {}
+
+  private:
+    // A crowd proxy's stage field holds kCrowdStage + its layer (Bullet's own use 0 to 2).
+    static constexpr int kCrowdStage = 1000;
+    static int CrowdLayer(const btBroadphaseProxy* proxy);
+    // Adds the pairs of `proxy` with everything in `volume` in the trees it does not live in.
+    void FindPairs(btDbvtProxy* proxy, const btDbvtVolume& volume, int ownLayer);
+    void QueryCrowds(const btDbvtVolume& volume, int skipLayer, btDbvt::ICollide& collide) const;
+
+    const uint32_t* m_layerMasks;
+    btHashedOverlappingPairCache m_cache;
+    btDbvtBroadphase m_main{&m_cache};
+    btDbvt m_crowds[32];
+    int m_nextId = -1;  // crowd proxies count down, Bullet's own count up: ids stay unique
+    bool m_crowdMoved = false;
+};
+
+}  // namespace td
