@@ -151,8 +151,22 @@ bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
             m_supports->push_back({body, normal, deepest, std::min(friction, btScalar(10))});
             if (m_step) FaceSupport::Mark(body, s->getCollisionObject(), *m_step);
             supported = true;
-            // The solver never reads the point: it only says the pair touches, so it is made
-            // afresh each step rather than matched against the last one and refreshed.
+            // The solver never reads the point: it only says the pair touches, so the one point
+            // is rewritten where it now is rather than matched against the last one and
+            // refreshed (local points kept right for when the face stops holding the body).
+            if (m_manifold->getNumContacts() == 1 && m_manifold->getBody0() == body0->getCollisionObject()) {
+                const btVector3 corner = ts(middle);
+                const btVector3 onB = staticIs1 ? corner - normal * deepest : corner;
+                const btVector3 normalOnB = staticIs1 ? normal : -normal;
+                btManifoldPoint& pt = m_manifold->getContactPoint(0);
+                pt.m_normalWorldOnB = normalOnB;
+                pt.m_positionWorldOnB = onB;
+                pt.m_positionWorldOnA = onB + normalOnB * deepest;
+                pt.m_distance1 = deepest;
+                pt.m_localPointA = body0->getWorldTransform().invXform(pt.m_positionWorldOnA);
+                pt.m_localPointB = body1->getWorldTransform().invXform(onB);
+                return;
+            }
             m_manifold->clearManifold();
         }
         add(middle, deepest);
