@@ -243,6 +243,8 @@ class PhysicsWorld {
     enum class ShapeEdit { None, InPlace, Rebuild };
     ShapeEdit ShapesChanged(const ObjectEntry* e, const glm::vec3& scale) const;
     void UpdateShapesInPlace(ObjectEntry* e);
+    // The pairs of records resized before this step lose their contact points, in one walk.
+    void DropPairsOfResized();
     void PlaceRecords(ObjectEntry* e, bool teleport);
     void WakeBodiesAround(const btVector3& aabbMin, const btVector3& aabbMax);
     void WriteBack();
@@ -285,7 +287,6 @@ class PhysicsWorld {
 
     bool m_syncingForStep = false;  // Sync runs right before a Bullet step
     bool m_anyResized = false;      // some record is marked resized
-    void DropPairsOfResized();
     PairSet m_touching;     // pairs touching at the end of the last frame
     PairSet m_touchingNow;  // pairs touching in this frame
     std::unordered_map<uint64_t, size_t> m_beganIndex;
