@@ -151,6 +151,13 @@ glm::quat Transform::rotation() const { return WorldPose().rotation; }
 
 glm::vec3 Transform::lossyScale() const { return WorldPose().scale; }
 
+void Transform::GetWorldPose(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+    const Pose& w = WorldPose();
+    position = w.origin;
+    rotation = w.rotation;
+    scale = w.scale;
+}
+
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     const Pose& w = WorldPose();
     return LinearOfCheckedPose() * p + w.origin;
@@ -189,10 +196,13 @@ void Transform::Rotate(const glm::vec3& euler, Space space) {
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     glm::vec3 dir = target - position();
-    if (glm::length(dir) < 1e-6f) return;
-    dir = glm::normalize(dir);
+    const float length2 = glm::dot(dir, dir);
+    if (length2 < 1e-12f) return;  // closer than 1e-6
+    dir *= 1.f / std::sqrt(length2);
     glm::vec3 up = worldUp;
-    if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = glm::vec3(0, 0, 1);
+    // Nearly along the up direction (|cos| > 0.9999), without normalising it: turn about z.
+    const float along = glm::dot(dir, up);
+    if (along * along > 0.9999f * 0.9999f * glm::dot(up, up)) up = glm::vec3(0, 0, 1);
     // Left-handed look rotation: forward = +Z.
     glm::vec3 right = glm::normalize(glm::cross(up, dir));
     glm::vec3 realUp = glm::cross(dir, right);

@@ -33,6 +33,8 @@ public:
     glm::quat rotation() const;
     glm::vec3 eulerAngles() const { return QuatToEuler(rotation()); }
     glm::vec3 lossyScale() const;
+    // position(), rotation() and lossyScale() in one read.
+    void GetWorldPose(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
     void SetPosition(const glm::vec3& p);
     void SetRotation(const glm::quat& q);
     void SetEulerAngles(const glm::vec3& e) { SetRotation(EulerToQuat(e)); }

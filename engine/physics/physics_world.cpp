@@ -634,8 +634,9 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
         Rebuild(e);
         return;
     }
-    Transform* t = e->go->transform();
-    glm::vec3 scale = t->lossyScale();
+    glm::vec3 p, scale;
+    glm::quat q;
+    e->go->transform()->GetWorldPose(p, q, scale);
     switch (ShapesChanged(e, scale)) {
         case ShapeEdit::Rebuild:
             Rebuild(e);
@@ -643,15 +644,13 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
         case ShapeEdit::InPlace:
             e->scale = scale;
             UpdateShapesInPlace(e);
-            e->position = t->position();
-            e->rotation = t->rotation();
+            e->position = p;
+            e->rotation = q;
             PlaceRecords(e, true);
             return;
         case ShapeEdit::None:
             break;
     }
-    glm::vec3 p = t->position();
-    glm::quat q = t->rotation();
     if (p != e->position || q != e->rotation) {
         e->position = p;
         e->rotation = q;
