@@ -128,15 +128,18 @@ bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
 
     btScalar threshold = m_manifold->getContactBreakingThreshold();
     btVector3 normal = ts.getBasis().getColumn(axis) * side;  // out of the static box
-    auto add = [&](const btVector3& localCorner, btScalar depth) {
+    // A corner at depth as Bullet's contact on B: when B is the static box, the point on its
+    // face and the normal out of it; when B is the standing box, its corner and the normal from
+    // it toward the face.
+    auto onB = [&](const btVector3& localCorner, btScalar depth, btVector3& normalOnB) {
         btVector3 corner = ts(localCorner);
-        if (staticIs1) {
-            // B is the static box: the point on its face, the normal out of it.
-            result->addContactPoint(normal, corner - normal * depth, depth);
-        } else {
-            // B is the standing box: its corner, the normal from it toward the face.
-            result->addContactPoint(-normal, corner, depth);
-        }
+        normalOnB = staticIs1 ? normal : -normal;
+        return staticIs1 ? corner - normal * depth : corner;
+    };
+    auto add = [&](const btVector3& localCorner, btScalar depth) {
+        btVector3 normalOnB;
+        btVector3 point = onB(localCorner, depth, normalOnB);
+        result->addContactPoint(normalOnB, point, depth);
     };
     // A body that can turn only about the face's normal (an upright figure) cannot be tipped by
     // where the face pushes it: one point at the middle of its touching corners does what they
@@ -155,16 +158,12 @@ bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
             // is rewritten where it now is rather than matched against the last one and
             // refreshed (local points kept right for when the face stops holding the body).
             if (m_manifold->getNumContacts() == 1 && m_manifold->getBody0() == body0->getCollisionObject()) {
-                const btVector3 corner = ts(middle);
-                const btVector3 onB = staticIs1 ? corner - normal * deepest : corner;
-                const btVector3 normalOnB = staticIs1 ? normal : -normal;
                 btManifoldPoint& pt = m_manifold->getContactPoint(0);
-                pt.m_normalWorldOnB = normalOnB;
-                pt.m_positionWorldOnB = onB;
-                pt.m_positionWorldOnA = onB + normalOnB * deepest;
+                pt.m_positionWorldOnB = onB(middle, deepest, pt.m_normalWorldOnB);
+                pt.m_positionWorldOnA = pt.m_positionWorldOnB + pt.m_normalWorldOnB * deepest;
                 pt.m_distance1 = deepest;
                 pt.m_localPointA = body0->getWorldTransform().invXform(pt.m_positionWorldOnA);
-                pt.m_localPointB = body1->getWorldTransform().invXform(onB);
+                pt.m_localPointB = body1->getWorldTransform().invXform(pt.m_positionWorldOnB);
                 return;
             }
             m_manifold->clearManifold();

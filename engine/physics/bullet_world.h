@@ -254,6 +254,8 @@ class PhysicsWorld {
     // A pair of single boxes that touched in the last frame and still does: marked touching
     // now, true; anything else (a new touch, no touch) is left to the full path.
     bool StillTouching(const btPersistentManifold& m, Collider* a, Collider* b);
+    // The key of a pair of colliders taking part (lower serial first); 0 for anything else.
+    static uint64_t PairKey(const Collider* a, const Collider* b);
     void AddTouch(Collider* a, Collider* b, bool trigger, const glm::vec3& relVelBminusA,
                   const ContactPoint* points, int count);  // normals from b toward a
     void Dispatch(std::vector<ContactEvent>& events);

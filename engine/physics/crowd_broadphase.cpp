@@ -59,10 +59,7 @@ btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const 
         // Not a crowd: Bullet's broadphase, and the crowds it overlaps.
         auto* p = static_cast<btDbvtProxy*>(
             m_main.createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
-        PairAdder add;
-        add.cache = &m_cache;
-        add.self = p;
-        QueryCrowds(p->leaf->volume, -1, add);
+        FindPairs(p, p->leaf->volume, -1);
         return p;
     }
     auto* p = new btDbvtProxy(aabbMin, aabbMax, userPtr, group, mask);
@@ -93,12 +90,7 @@ void CrowdBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
     if (layer < 0) {
         const btDbvtVolume before = p->leaf->volume;
         m_main.setAabb(proxy, aabbMin, aabbMax, dispatcher);
-        if (!SameVolume(before, p->leaf->volume)) {
-            PairAdder add;
-            add.cache = &m_cache;
-            add.self = p;
-            QueryCrowds(p->leaf->volume, -1, add);
-        }
+        if (!SameVolume(before, p->leaf->volume)) FindPairs(p, p->leaf->volume, -1);
         return;
     }
     p->m_aabbMin = aabbMin;
@@ -128,8 +120,9 @@ void CrowdBroadphase::FindPairs(btDbvtProxy* proxy, const btDbvtVolume& volume, 
     PairAdder add;
     add.cache = &m_cache;
     add.self = proxy;
-    for (btDbvt& set : m_main.m_sets)
-        if (set.m_root) set.collideTV(set.m_root, volume, add);
+    if (ownLayer >= 0)  // Bullet's broadphase finds the pairs of its own proxies itself
+        for (btDbvt& set : m_main.m_sets)
+            if (set.m_root) set.collideTV(set.m_root, volume, add);
     QueryCrowds(volume, ownLayer, add);
 }
 

@@ -47,7 +47,8 @@ class CrowdBroadphase : public btBroadphaseInterface {
     // A crowd proxy's stage field holds kCrowdStage + its layer (Bullet's own use 0 to 2).
     static constexpr int kCrowdStage = 1000;
     static int CrowdLayer(const btBroadphaseProxy* proxy);
-    // Adds the pairs of `proxy` with everything in `volume` in the trees it does not live in.
+    // Adds the pairs of `proxy` with everything in `volume` in the trees it does not live in
+    // (ownLayer -1: a proxy of Bullet's broadphase, which only asks the crowds).
     void FindPairs(btDbvtProxy* proxy, const btDbvtVolume& volume, int ownLayer);
     void QueryCrowds(const btDbvtVolume& volume, int skipLayer, btDbvt::ICollide& collide) const;
 

@@ -272,11 +272,8 @@ void PhysicsWorld::Build(ObjectEntry* e) {
     e->built = true;
     e->dirty = false;
     e->applied = {};
-    Transform* t = e->go->transform();
     e->layer = e->go->layer();
-    e->position = t->position();
-    e->rotation = t->rotation();
-    e->scale = t->lossyScale();
+    e->go->transform()->GetWorldPose(e->position, e->rotation, e->scale);
 
     std::vector<BoxCollider*> solids, triggers;
     for (Collider* c : e->colliders)
@@ -821,13 +818,17 @@ void PhysicsWorld::CollectManifolds() {
     }
 }
 
+uint64_t PhysicsWorld::PairKey(const Collider* a, const Collider* b) {
+    if (!a || !b || a == b || a->m_serial == 0 || b->m_serial == 0) return 0;
+    uint32_t sa = a->m_serial, sb = b->m_serial;
+    return sa < sb ? (uint64_t(sa) << 32 | sb) : (uint64_t(sb) << 32 | sa);
+}
+
 bool PhysicsWorld::StillTouching(const btPersistentManifold& m, Collider* a, Collider* b) {
     // Most pairs touching in a frame touched in the last one too (figures on the ground): they
     // need no points or velocities, only to be marked as touching now.
-    if (!a || !b || a == b || a->m_serial == 0 || b->m_serial == 0) return false;
-    uint32_t sa = a->m_serial, sb = b->m_serial;
-    uint64_t key = sa < sb ? (uint64_t(sa) << 32 | sb) : (uint64_t(sb) << 32 | sa);
-    if (!m_touching.Contains(key) || m_touchingNow.Contains(key)) return false;
+    const uint64_t key = PairKey(a, b);
+    if (key == 0 || !m_touching.Contains(key) || m_touchingNow.Contains(key)) return false;
     for (int j = 0; j < m.getNumContacts(); ++j)
         if (m.getContactPoint(j).getDistance() <= kTouchDistance) {
             m_touchingNow.Insert(key);
@@ -838,11 +839,10 @@ bool PhysicsWorld::StillTouching(const btPersistentManifold& m, Collider* a, Col
 
 void PhysicsWorld::AddTouch(Collider* a, Collider* b, bool trigger, const glm::vec3& relVel,
                             const ContactPoint* points, int count) {
-    if (!a || !b || a == b) return;
+    const uint64_t key = PairKey(a, b);
+    if (key == 0) return;
     uint32_t sa = a->m_serial, sb = b->m_serial;
-    if (sa == 0 || sb == 0) return;
     bool aFirst = sa < sb;
-    uint64_t key = aFirst ? (uint64_t(sa) << 32 | sb) : (uint64_t(sb) << 32 | sa);
     if (!m_touchingNow.Insert(key)) {
         // Touching already this frame: more points for a contact that began in it.
         auto it = m_beganIndex.find(key);
