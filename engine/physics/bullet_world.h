@@ -59,6 +59,9 @@ struct BodyRecord {
     // Velocity before the step (dynamic bodies), for the relative velocity of new contacts.
     btVector3 preVelocity{0, 0, 0};
     btVector3 preAngular{0, 0, 0};
+    // Where physics last put the Bullet object (dynamic bodies): a body still there after the step
+    // has not moved, and its transform is left alone.
+    btTransform placed = btTransform::getIdentity();
 
     bool moves() const { return kind != Kind::Static; }
     bool compound() const { return !childShapes.empty(); }
@@ -116,7 +119,9 @@ inline BodyRecord* RecordOf(const btBroadphaseProxy* p) {
 // Bullet's dynamics world without the motion prediction that only continuous collision
 // detection uses (it is off): Bullet would integrate every body three times a step otherwise.
 // It also lets static faces hold the upright bodies standing on them once the solver has run
-// (see box_face_algorithm.h).
+// (see box_face_algorithm.h), and does not integrate bodies left at rest by the solver and the
+// faces (a crowd standing or walked by hand): integrating no motion would only round their
+// rotation through a quaternion and back.
 class SimulationWorld : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -129,10 +134,27 @@ class SimulationWorld : public btDiscreteDynamicsWorld {
     void predictUnconstraintMotion(btScalar timeStep) override;
     void createPredictiveContacts(btScalar) override {}
     void solveConstraints(btContactSolverInfo& info) override;
+    void integrateTransforms(btScalar timeStep) override;
 
   private:
     std::vector<FaceSupport> m_supports;
+    btAlignedObjectArray<btRigidBody*> m_moving;  // this step's bodies to integrate
     int m_step = 1;
+};
+
+// Bullet's sequential impulse solver, handed only the bodies that take part in a contact or a
+// joint of the group it solves. A body outside all of them that does not turn only gains the
+// velocity of its forces (gravity) over the step, exactly as the solver would give it; a crowd
+// held by the road's faces then costs the solver nothing per figure.
+class CrowdSolver : public btSequentialImpulseConstraintSolver {
+  public:
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                        int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                        const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                        btDispatcher* dispatcher) override;
+
+  private:
+    btAlignedObjectArray<btCollisionObject*> m_involved;
 };
 
 // Bullet's dispatcher, keeping the pairs a face holds outside the solver's islands: their
@@ -277,7 +299,7 @@ class PhysicsWorld {
     BoxFaceAlgorithm::CreateFunc m_boxBox;
     SupportDispatcher m_dispatcher{&m_config};
     CrowdBroadphase m_broadphase{m_layerMasks};  // reads the matrix only once bodies join
-    btSequentialImpulseConstraintSolver m_solver;
+    CrowdSolver m_solver;
     SimulationWorld m_world{&m_dispatcher, &m_broadphase, &m_solver, &m_config};
     PairFilter m_filter;
 

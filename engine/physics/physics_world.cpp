@@ -82,6 +82,69 @@ void SimulationWorld::solveConstraints(btContactSolverInfo& info) {
     ++m_step;
 }
 
+void SimulationWorld::integrateTransforms(btScalar timeStep) {
+    m_moving.resize(0);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isActive() && !body->isStaticOrKinematicObject() && body->getLinearVelocity().isZero() &&
+            body->getAngularVelocity().isZero()) {
+            // At rest: it stays exactly where it is, with nothing to interpolate.
+            body->setHitFraction(1);
+            body->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+            body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+            continue;
+        }
+        m_moving.push_back(body);
+    }
+    if (m_moving.size() > 0) integrateTransformsInternal(&m_moving[0], m_moving.size(), timeStep);
+}
+
+btScalar CrowdSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                 int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                 const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                                 btDispatcher* dispatcher) {
+    // Bodies come in with companion id -1 (the solver leaves them so); -2 marks a body that a
+    // contact or a joint of this group names.
+    constexpr int kNamed = -2;
+    auto mark = [](const btCollisionObject* o) {
+        if (o->getCompanionId() == -1) const_cast<btCollisionObject*>(o)->setCompanionId(kNamed);
+    };
+    for (int i = 0; i < numManifolds; ++i) {
+        mark(manifolds[i]->getBody0());
+        mark(manifolds[i]->getBody1());
+    }
+    for (int i = 0; i < numConstraints; ++i) {
+        mark(&constraints[i]->getRigidBodyA());
+        mark(&constraints[i]->getRigidBodyB());
+    }
+    m_involved.resize(0);
+    for (int i = 0; i < numBodies; ++i) {
+        btCollisionObject* o = bodies[i];
+        btRigidBody* body = btRigidBody::upcast(o);
+        bool named = o->getCompanionId() == kNamed;
+        if (named || !body || body->getInvMass() == 0 || !body->getAngularVelocity().isZero() ||
+            !body->getTotalTorque().isZero()) {
+            m_involved.push_back(o);
+            continue;
+        }
+        // What the solver does for a body without contacts: its forces over the step, nothing else.
+        body->setLinearVelocity(body->getLinearVelocity() + body->getTotalForce() * body->getInvMass() * info.m_timeStep);
+    }
+    for (int i = 0; i < numManifolds; ++i) {
+        for (const btCollisionObject* o : {manifolds[i]->getBody0(), manifolds[i]->getBody1()})
+            if (o->getCompanionId() == kNamed) const_cast<btCollisionObject*>(o)->setCompanionId(-1);
+    }
+    for (int i = 0; i < numConstraints; ++i) {
+        for (const btCollisionObject* o : {static_cast<const btCollisionObject*>(&constraints[i]->getRigidBodyA()),
+                                           static_cast<const btCollisionObject*>(&constraints[i]->getRigidBodyB())})
+            if (o->getCompanionId() == kNamed) const_cast<btCollisionObject*>(o)->setCompanionId(-1);
+    }
+    if (m_involved.size() == 0 && numManifolds == 0 && numConstraints == 0) return 0;
+    return btSequentialImpulseConstraintSolver::solveGroup(m_involved.size() ? &m_involved[0] : nullptr,
+                                                          m_involved.size(), manifolds, numManifolds, constraints,
+                                                          numConstraints, info, debugDrawer, dispatcher);
+}
+
 bool PairSet::Insert(uint64_t key) {
     if ((m_count + 1) * 2 > m_slots.size()) Grow();
     size_t mask = m_slots.size() - 1;
@@ -395,6 +458,7 @@ BodyRecord* PhysicsWorld::Adopt(ObjectEntry* e, std::unique_ptr<BodyRecord> r) {
     btTransform t = RecordTransform(*r);
     r->object->setWorldTransform(t);
     r->object->setInterpolationWorldTransform(t);
+    r->placed = t;
     BodyRecord* raw = r.get();
     e->records.push_back(std::move(r));
     AddToWorld(raw);
@@ -615,6 +679,7 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
             case BodyRecord::Kind::Dynamic:
                 o->setWorldTransform(t);
                 o->setInterpolationWorldTransform(t);
+                r->placed = t;
                 r->body->updateInertiaTensor();
                 r->body->activate(true);
                 break;
@@ -719,6 +784,8 @@ void PhysicsWorld::WriteBack() {
         BodyRecord* r = e->rigid;
         if (!r || r->kind != BodyRecord::Kind::Dynamic || !r->body->isActive()) continue;
         const btTransform& bt = r->body->getWorldTransform();
+        if (bt == r->placed) continue;  // it did not move: the transform already says where it is
+        r->placed = bt;
         Transform* t = e->go->transform();
         // A body that did not turn in this step keeps the rotation it was placed with (Bullet
         // would hand back the same rotation, rounded through its matrix).

@@ -15,6 +15,7 @@ TD_REGISTER_COMPONENT(Ball);
 void Ball::RevoidType() {
     IsStartWar = false;
     CurTargetObj.Reset();
+    m_targetEntry = -1;
     IsLive = true;
     if (!RoleAnimaot) RoleAnimaot = Ref<Animator>(GetComponent<Animator>());
     if (Animator* anim = RoleAnimaot.Get()) anim->Play("stand");

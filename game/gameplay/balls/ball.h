@@ -42,6 +42,7 @@ class Ball : public Component {
     Ref<GameObject> _fatherObj;         // the enemy side's parent
     std::vector<Ref<Ball>> m_ballList;  // the enemies it may target, taken on its first frame
     bool m_isHave = true;               // the last target search found nothing
+    int m_targetEntry = -1;             // the last target's place in the enemy roster: where the next search starts
     bool m_isKuoZhang = false;          // widening of the volume in progress (nothing starts it)
     float m_kouZhangTime = 0;           // seconds of widening so far
     float m_jiage = 0;                  // base size added while widening

@@ -56,8 +56,9 @@ void Ball::SetTarget() {
     GameObject* father = _fatherObj.Get();
     if (!father) return;
     BallRoster& roster = BallRoster::Of(father);
-    int i = roster.Nearest(transform()->position(), int(m_ballList.size()), TargetRange);
+    int i = roster.Nearest(transform()->position(), int(m_ballList.size()), TargetRange, m_targetEntry);
     if (i < 0) return;
+    m_targetEntry = i;
     CurTargetObj = Ref<Ball>(roster.BallAt(i));
     m_isHave = false;
 }

@@ -388,7 +388,7 @@ void BallRoster::MakeGrid() {
     m_gridOn = true;
 }
 
-int BallRoster::Nearest(const glm::vec3& from, int count, float maxDistance) const {
+int BallRoster::Nearest(const glm::vec3& from, int count, float maxDistance, int hint) const {
     const int n = count < size() ? count : size();
     if (n <= 0) return -1;
     const float limit = maxDistance * maxDistance;
@@ -396,21 +396,25 @@ int BallRoster::Nearest(const glm::vec3& from, int count, float maxDistance) con
     bool grid = m_gridOn && n >= kMinGridEntries && 2 * n >= size() && limit <= kMaxLimit &&
                 std::fabs(from.x) <= kMaxFrom && std::fabs(from.y) <= kMaxFrom &&
                 std::fabs(from.z) <= kMaxFrom;
-    return grid ? NearestInGrid(from, n, limit) : NearestByScan(from, n, limit);
+    return grid ? NearestInGrid(from, n, limit, hint) : NearestByScan(from, n, limit);
 }
 
-int BallRoster::NearestInGrid(const glm::vec3& from, int n, float limit) const {
+int BallRoster::NearestInGrid(const glm::vec3& from, int n, float limit, int hint) const {
     const Slot* slots = m_grid.data();
     const int* start = m_start.data();
     // The scan's squared distances as bits, as the scan compares them, the entry breaking ties.
     const uint32_t limitBits = Bits(limit);
     uint64_t best = Key(limitBits, -1);
-    for (int i : m_offGrid) {
-        if (i >= n) continue;
+    auto consider = [&](int i) {
         float dx = m_x[size_t(i)] - from.x, dy = m_y[size_t(i)] - from.y, dz = m_z[size_t(i)] - from.z;
         uint64_t key = Key(Bits(dx * dx + dy * dy + dz * dz), i);
         best = key < best ? key : best;
-    }
+    };
+    for (int i : m_offGrid)
+        if (i < n) consider(i);
+    // Any candidate bounds the reach; the rows below then read every cell that may hold something
+    // as close, so the hint changes the work, never the answer.
+    if (hint >= 0 && hint < n && m_x[size_t(hint)] != kFar) consider(hint);
 
     const int w = m_cellsX, h = m_cellsZ;
     // Where the search stands in cells, as CellAt computes it; may be off the grid.
@@ -425,8 +429,9 @@ int BallRoster::NearestInGrid(const glm::vec3& from, int n, float limit) const {
     // one turns up. Ring k holds the cells k away from (qx, qz) along x or z, whichever is more.
     const int qx = std::clamp(Floor(std::clamp(u, -1.f, float(w))), 0, w - 1);
     const int qz = std::clamp(Floor(std::clamp(v, -1.f, float(h))), 0, h - 1);
-    int ring = 0;
-    for (;; ++ring) {
+    // With a candidate already in range the rings are not needed: ring -1 reads nothing.
+    int ring = uint32_t(best >> 32) < limitBits ? -1 : 0;
+    for (; ring >= 0; ++ring) {
         const int x0 = qx - ring, x1 = qx + ring, z0 = qz - ring, z1 = qz + ring;
         if (z0 >= 0) scan(z0, std::max(x0, 0), std::min(x1, w - 1));
         if (ring > 0 && z1 < h) scan(z1, std::max(x0, 0), std::min(x1, w - 1));

@@ -49,14 +49,16 @@ class BallRoster {
         return index >= 0 && index < size() ? m_refs[size_t(index)].Get() : nullptr;
     }
     // The nearest targetable figure among the first `count` entries that is closer to `from` than
-    // maxDistance: its index, the first one on a tie; -1 when there is none.
-    int Nearest(const glm::vec3& from, int count, float maxDistance) const;
+    // maxDistance: its index, the first one on a tie; -1 when there is none. `hint` may name an
+    // entry likely to be near (the last answer for the same searcher): it only speeds the search
+    // up, the answer is the same whatever it names.
+    int Nearest(const glm::vec3& from, int count, float maxDistance, int hint = -1) const;
 
   private:
     void Refresh(GameObject* father);
     void Rebuild(GameObject* father);
     int NearestByScan(const glm::vec3& from, int n, float limit) const;
-    int NearestInGrid(const glm::vec3& from, int n, float limit) const;
+    int NearestInGrid(const glm::vec3& from, int n, float limit, int hint) const;
     // The grid over the entries' current positions (off when the plain scan is the better search).
     void MakeGrid();
     // Sizes the grid for cells `cell` wide and counts the entries of each cell (in m_start[c + 1]);

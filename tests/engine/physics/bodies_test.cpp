@@ -65,6 +65,28 @@ TEST_F(PhysicsTest, TorqueImpulseSpinsByTheInverseInertia) {
     EXPECT_NEAR(yaw, glm::degrees(1.0f), 0.5f);
 }
 
+// Bodies touching nothing skip the contact solver unless they turn: falling, falling while
+// spinning, and coming to rest on the ground must all still follow gravity exactly.
+TEST_F(PhysicsTest, BodiesOutsideEveryContactStillFallAndSpin) {
+    Ground();
+    GameObject* plain = Box("Plain", {0, 20, 0}, {1, 1, 1}, BodyKind::Dynamic);
+    GameObject* spinning = Box("Spinning", {5, 20, 0}, {1, 1, 1}, BodyKind::Dynamic);
+    GameObject* resting = Box("Resting", {-5, 0.5f, 0}, {1, 1, 1}, BodyKind::Dynamic);
+    Rigidbody* spin = spinning->GetComponent<Rigidbody>();
+    spin->angularDrag = 0;
+    spin->SetAngularVelocity({0, 3, 0});
+    Run(30);
+    for (GameObject* go : {plain, spinning}) {
+        SCOPED_TRACE(go->name());
+        EXPECT_NEAR(go->GetComponent<Rigidbody>()->velocity().y, -9.81f * 0.5f, 1e-3f);
+        // Semi-implicit Euler: y = y0 - g dt^2 n (n + 1) / 2.
+        EXPECT_NEAR(Y(go), 20 - 9.81f * kDt * kDt * 30 * 31 / 2, 1e-3f);
+    }
+    EXPECT_NEAR(spin->angularVelocity().y, 3.0f, 1e-4f);
+    EXPECT_NEAR(Y(resting), 0.5f, 0.005f);
+    EXPECT_NEAR(resting->GetComponent<Rigidbody>()->velocity().y, 0.0f, 0.05f);
+}
+
 TEST_F(PhysicsTest, SettingVelocityBeforeTheFirstStepIsKept) {
     GameObject* go = Box("Box", {0, 5, 0}, {1, 1, 1}, BodyKind::Dynamic);
     Rigidbody* rb = FloatingBody(go);

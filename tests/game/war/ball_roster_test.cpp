@@ -161,6 +161,12 @@ class BallRosterTest : public ::testing::TestWithParam<Case> {
             found += want >= 0;
             ASSERT_EQ(got, want) << when << ": from (" << from.x << ", " << from.y << ", " << from.z
                                  << ") range " << range << " count " << count << " of " << n;
+            // A hint (the searcher's last target) may name anything: in or out of range or count,
+            // a figure that cannot be targeted, or nothing at all. The answer stays the same.
+            int hint = Below(n + 4) - 2;
+            ASSERT_EQ(roster.Nearest(from, count, range, hint), want)
+                << when << ": hint " << hint << " from (" << from.x << ", " << from.y << ", " << from.z
+                << ") range " << range << " count " << count << " of " << n;
             if (got >= 0) {
                 EXPECT_EQ(roster.BallAt(got), balls[size_t(got)]);
             }
