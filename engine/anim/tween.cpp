@@ -136,6 +136,7 @@ TweenHandle TweenSystem::Create(Kind kind, Object* target, float duration) {
     Data& d = m_slots[slot];
     d = Data{};
     d.serial = NextSerial();
+    d.slot = slot;
     d.kind = kind;
     d.duration = std::isfinite(duration) && duration > 0 ? duration : 0;
     d.bornStep = m_stepping ? m_step : 0;
@@ -209,7 +210,7 @@ void TweenSystem::ApplyAt(Data& d, Object* target, int64_t pass, float t) {
     const float k = float(whole) + e;
     if (d.kind == Kind::Float) {
         const float value = d.from.x + (d.to.x - d.from.x) * k;
-        const uint32_t slot = uint32_t(&d - m_slots.data()), serial = d.serial;
+        const uint32_t slot = d.slot, serial = d.serial;
         // Moved out while it runs: the setter may make or kill tweens (and so move the slots).
         std::function<void(float)> setter = std::move(d.setter);
         bool ok = true;

@@ -22,6 +22,7 @@
 // parent's (world for Rotate) axes from the current orientation.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -125,6 +126,7 @@ class TweenSystem : public WorldSystem {
     };
     struct Data {
         uint32_t serial = 0;  // 0 = free slot
+        uint32_t slot = 0;    // where it lives in m_slots
         Kind kind = Kind::Float;
         RotateMode mode = RotateMode::Fast;
         LoopType loopType = LoopType::Restart;
@@ -155,7 +157,9 @@ class TweenSystem : public WorldSystem {
     void Finish(uint32_t slot, bool complete);
     bool TargetGone(const Data& d, Object** out) const;
 
-    std::vector<Data> m_slots{1};  // slot 0 is never used
+    // Slot 0 is never used. A deque: a crowd's worth of tweens made in one frame (a formation
+    // turning and growing) never moves the ones already running.
+    std::deque<Data> m_slots{1};
     std::vector<uint32_t> m_free;
     uint64_t m_step = 0;
     bool m_stepping = false;

@@ -110,12 +110,16 @@ std::shared_ptr<EffectManager::Effect> EffectManager::GetEffect(const std::strin
     auto listIt = m_effectPool.find(prefabPath);
     if (listIt != m_effectPool.end() && !listIt->second.empty()) {
         auto& list = listIt->second;
-        // Objects destroyed by someone else cannot serve again.
-        std::erase_if(list, [](const std::shared_ptr<Effect>& e) { return !e->alive() && e->liveId == 0; });
-        std::shared_ptr<Effect> free;
-        for (auto& e : list)
-            if (e->alive() && e->liveId == 0 && !e->GetActive()) free = e;
-        if (free) return free;
+        // The most recently made free one: walked from the back, the first free one found. Objects
+        // destroyed by someone else cannot serve again and are dropped on the way.
+        for (size_t i = list.size(); i-- > 0;) {
+            const std::shared_ptr<Effect>& e = list[i];
+            if (!e->alive()) {
+                if (e->liveId == 0) list.erase(list.begin() + long(i));
+                continue;
+            }
+            if (e->liveId == 0 && !e->GetActive()) return e;
+        }
     }
     return MakeEffect(prefabPath);
 }

@@ -40,9 +40,10 @@ class GameModeBase : public Component {
 
     static constexpr int BlueCopies = 300;
     static constexpr int RedCopies = 280;
-    // Death puffs of each side made at scene start: a full war's busiest stretch (about two
-    // meetings a frame, each puff living 1.2 s) never has to make one in the middle of the fight.
-    static constexpr int DieEffectsPerSide = 128;
+    // Death puffs of each side made at scene start, so the fight never has to make one: each puff
+    // lives 1.2 s, and the busiest stretch of a 300 against 280 war has about 160 of a side in
+    // the air at once.
+    static constexpr int DieEffectsPerSide = 192;
     static constexpr int BlueLayer = 8;
     static constexpr int RedLayer = 9;
 

@@ -115,6 +115,12 @@ TEST_F(Effects, ObjectsArePooledPerTemplateAndTheLastMadeFreeOneIsReused) {
     const int d = fx->AddEffect({6, 0, 0}, kSpark, 0.5f, kNone, true);
     EXPECT_EQ(Obj(d), objA);
     EXPECT_EQ(fx->EffectsOf(kSpark)->size(), 2u) << "no third object";
+    // An effect object destroyed by someone else never serves again and leaves the list.
+    RunUntil(2);
+    World::Current().Destroy(objB);
+    const int e = fx->AddEffect({7, 0, 0}, kSpark, 0.5f, kNone, true);
+    EXPECT_EQ(Obj(e), objA);
+    EXPECT_EQ(fx->EffectsOf(kSpark)->size(), 1u);
     // Another template has its own list.
     fx->AddEffect({0, 0, 0}, "Bundles/NewEffect/Prefab/number_smoke", 0.5f, kNone, true);
     EXPECT_EQ(fx->EffectsOf("Bundles/NewEffect/Prefab/number_smoke")->size(), 1u);
