@@ -31,6 +31,21 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) {
     return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
 }
 
+// A leaf that walked a little takes its new volume where it is in the tree: the nodes above it
+// are made the union of their children again, up to the first one that stays the same. A crowd
+// walks together, so its tree keeps its shape (optimizeIncremental tidies it up over time); taking
+// the leaf out and putting it back in from the root, as Bullet does, would cost every walking
+// figure a descent and a node every few steps, all in the same steps.
+void Refit(btDbvtNode* leaf, const btDbvtVolume& volume) {
+    leaf->volume = volume;
+    for (btDbvtNode* node = leaf->parent; node; node = node->parent) {
+        btDbvtVolume merged;
+        Merge(node->childs[0]->volume, node->childs[1]->volume, merged);
+        if (!NotEqual(merged, node->volume)) break;
+        node->volume = merged;
+    }
+}
+
 }  // namespace
 
 CrowdBroadphase::CrowdBroadphase(const uint32_t* layerMasks) : m_layerMasks(layerMasks) {}
@@ -101,10 +116,14 @@ void CrowdBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
     if (!Intersect(p->leaf->volume, volume)) {
         tree.update(p->leaf, volume);  // a jump: the leaf goes where the body now is
         moved = true;
+    } else if (p->leaf->volume.Contain(volume)) {
+        moved = false;
     } else {
         // Fattened like Bullet's own leaves, so a walking figure finds its neighbours anew only
         // every few steps.
-        moved = tree.update(p->leaf, volume, btVector3(0, 0, 0), gDbvtMargin);
+        volume.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+        Refit(p->leaf, volume);
+        moved = true;
     }
     if (!moved) return;
     FindPairs(p, p->leaf->volume, layer);
