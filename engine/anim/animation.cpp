@@ -102,7 +102,7 @@ void Animation::Advance(float dt) {
     StepResult r = StepClip(*data, data->loop, m_cursor, scaled / data->length, nullptr, events);
     const unsigned serial = m_serial;
     if (!m_entries[index].bound) {
-        BindTracks(gameObject(), *data, m_entries[index].bindings, Describe());
+        BindTracks(gameObject(), *data, m_entries[index].bindings, [this] { return Describe(); });
         m_entries[index].bound = true;
     }
     const ObjectHandle self = Handle();

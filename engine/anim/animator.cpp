@@ -165,7 +165,7 @@ bool Animator::WritePose(size_t li, int state, float u, std::shared_ptr<const An
     const size_t id = size_t(st.id);
     StateBindings& sb = m_bindings[id];
     if (!sb.bound) {
-        BindTracks(gameObject(), *st.clip, sb.tracks, Who());
+        BindTracks(gameObject(), *st.clip, sb.tracks, [this] { return Who(); });
         sb.bound = true;
     }
     const unsigned gen = m_generation, serial = m_layers[li].serial;

@@ -83,7 +83,7 @@ StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& c, float du, fl
 }
 
 void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding>& out,
-                const std::string& who) {
+                const std::function<std::string()>& who) {
     out.assign(clip.tracks.size(), TrackBinding{});
     if (!root) return;
     for (size_t i = 0; i < clip.tracks.size(); ++i) {
@@ -92,7 +92,7 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
         if (!go) {
             if (!tr.reportedMissing) {
                 tr.reportedMissing = true;
-                LogWarning(who + ": animation '" + clip.name + "' animates '" + tr.path +
+                LogWarning(who() + ": animation '" + clip.name + "' animates '" + tr.path +
                            "', which does not exist");
             }
             continue;
@@ -107,7 +107,7 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
                 }
             if (out[i].target.IsNull() && !tr.reportedMissing) {
                 tr.reportedMissing = true;
-                LogWarning(who + ": animation '" + clip.name + "' animates the colour of '" + tr.path +
+                LogWarning(who() + ": animation '" + clip.name + "' animates the colour of '" + tr.path +
                            "', which has no coloured renderer");
             }
         } else {

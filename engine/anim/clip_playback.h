@@ -49,9 +49,10 @@ struct TrackBinding {
 };
 
 // Finds the object of every track (the animated object for "" or "."). A missing object
-// leaves a null binding (the track is skipped) and is logged once per track.
+// leaves a null binding (the track is skipped) and is logged once per track, naming the
+// animating component by `who` (asked only then: an effect rebinds every time it is shown).
 void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding>& out,
-                const std::string& who);
+                const std::function<std::string()>& who);
 
 // Writes one track's value at normalised time u. May run OnEnable/OnDisable of other
 // components (active-flag tracks); the caller re-checks its own state afterwards. A one-key

@@ -85,7 +85,7 @@ void World::CallEnable(Component* c) {
     c->m_enableCalled = true;
     ++c->m_enableSerial;
     const ActiveEntry entry{c->Handle(), c->m_enableSerial};
-    m_active.push_back(entry);
+    ++m_enabledCount;
     if (!c->m_started) m_startQueue.push_back(entry);
     const uint8_t hooks = c->FrameHooks();
     if (hooks & kHookUpdate) m_update.push_back(entry);
@@ -96,7 +96,10 @@ void World::CallEnable(Component* c) {
 void World::CallDisable(Component* c) {
     if (!c->m_enableCalled) return;
     c->m_enableCalled = false;
-    ++m_staleActive;
+    --m_enabledCount;
+    const uint8_t hooks = c->FrameHooks();
+    if (hooks & kHookUpdate) ++m_staleUpdate;
+    if (hooks & kHookLateUpdate) ++m_staleLateUpdate;
     Safe(c, "OnDisable", [c] { c->OnDisable(); });
 }
 
@@ -463,16 +466,20 @@ Component* World::Live(const ActiveEntry& e) {
 }
 
 size_t World::activeComponentCount() const {
-    return size_t(std::count_if(m_active.begin(), m_active.end(), [](const ActiveEntry& e) { return Live(e); }));
+    return m_enabledCount;
 }
 
-void World::CompactActive() {
+void World::CompactPassLists() {
     auto stale = [](const ActiveEntry& e) { return !Live(e); };
-    std::erase_if(m_active, stale);
-    std::erase_if(m_update, stale);
-    std::erase_if(m_lateUpdate, stale);
-    PruneStartQueue();
-    m_staleActive = 0;
+    auto due = [](size_t staleCount, size_t size) { return staleCount > 32 && staleCount * 2 > size; };
+    if (due(m_staleUpdate, m_update.size())) {
+        std::erase_if(m_update, stale);
+        m_staleUpdate = 0;
+    }
+    if (due(m_staleLateUpdate, m_lateUpdate.size())) {
+        std::erase_if(m_lateUpdate, stale);
+        m_staleLateUpdate = 0;
+    }
 }
 
 void World::PruneStartQueue() {
@@ -537,7 +544,7 @@ void World::Tick(float dt, float realDt) {
     }
     if (m_deadComponents > 64 && m_deadComponents * 2 > m_components.size()) CompactComponents();
     if (!outermost) return;  // a Tick run from inside a pass: the outer pass still walks the lists
-    if (m_staleActive + m_deadComponents > 32 && (m_staleActive + m_deadComponents) * 2 > m_active.size()) CompactActive();
+    CompactPassLists();
 }
 
 }  // namespace td

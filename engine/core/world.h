@@ -122,8 +122,8 @@ public:
 
     // Every component in creation order (snapshot of handles, may contain dead ones).
     const std::vector<ObjectHandle>& allComponents() const { return m_components; }
-    // Components that are enabled on active objects, in the order they became so; the frame
-    // walks only these, so pooled objects waiting inactive cost nothing.
+    // How many components are enabled on active objects; the frame walks only these, so pooled
+    // objects waiting inactive cost nothing.
     size_t activeComponentCount() const;
 
 private:
@@ -144,17 +144,18 @@ private:
         ObjectHandle handle;
         uint32_t serial;
     };
-    std::vector<ActiveEntry> m_active;
-    // The frame passes walk lists of their own, each a subsequence of m_active in the same
-    // order: CallEnable appends to all of them at once, and entries leave only when stale (or,
-    // from the start queue, once started), never while a pass runs.
+    // The frame passes walk lists of their own, each in the order components became enabled:
+    // CallEnable appends to all that apply at once, and entries leave only when stale (or, from
+    // the start queue, once started), never while a pass runs. A list is compacted when half of
+    // it is stale; each on its own, so no frame pays for a whole crowd's worth of lists.
     std::vector<ActiveEntry> m_startQueue;  // enabled but not yet started
     std::vector<ActiveEntry> m_update;      // of types that override Update
     std::vector<ActiveEntry> m_lateUpdate;  // of types that override LateUpdate
-    size_t m_staleActive = 0;
+    size_t m_enabledCount = 0;              // components between OnEnable and OnDisable
+    size_t m_staleUpdate = 0, m_staleLateUpdate = 0;
     int m_tickDepth = 0;  // lists are only pruned by the outermost Tick
     static Component* Live(const ActiveEntry& e);
-    void CompactActive();
+    void CompactPassLists();
     void PruneStartQueue();
     void RunPass(const std::vector<ActiveEntry>& list, void (Component::*hook)(), const char* what);
     struct Pending {
