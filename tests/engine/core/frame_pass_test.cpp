@@ -69,6 +69,21 @@ class BareHeir : public Bare {
     TD_COMPONENT(BareHeir, Bare)
 };
 
+// Update overloaded beside the inherited one (as an animator's Update(dt)): no Update pass;
+// overloaded and also overridden: the pass.
+class Overloaded : public Component {
+    TD_COMPONENT(Overloaded, Component)
+public:
+    using Component::Update;
+    void Update(float) { Log(this, "Update(dt)"); }
+};
+class OverloadedAndOverridden : public Component {
+    TD_COMPONENT(OverloadedAndOverridden, Component)
+public:
+    void Update() override { Log(this, "Update"); }
+    void Update(float) { Log(this, "Update(dt)"); }
+};
+
 // Derives from a macro class without using the macro itself.
 class Unmarked : public Quiet {
 public:
@@ -113,11 +128,12 @@ TEST_F(FramePassTest, OverridesAreFoundThroughBasesAndAccessAndOrderIsKept) {
         {Make<LateOnly>("late"), kHookLateUpdate}, {Make<Heir>("heir"), kAllFrameHooks},
         {Make<HiddenHeir>("hidden"), kHookUpdate}, {Make<BareHeir>("bare"), kHookUpdate},
         {Make<Unmarked>("unmarked"), kAllFrameHooks},
+        {Make<Overloaded>("overloaded"), 0},       {Make<OverloadedAndOverridden>("both"), kHookUpdate},
     };
     for (const Case& c : cases) EXPECT_EQ(c.c->FrameHooks(), c.hooks) << c.c->Describe();
 
     const std::vector<std::string> updates = {"actor.Update", "heir.Update", "hidden.Update", "bare.Update",
-                                              "unmarked.Update"};
+                                              "unmarked.Update", "both.Update"};
     const std::vector<std::string> lateUpdates = {"actor.LateUpdate", "late.LateUpdate", "heir.LateUpdate"};
     std::vector<std::string> first = {"actor.Start", "quiet.Start", "heir.Start", "unmarked.Start"};
     first.insert(first.end(), updates.begin(), updates.end());

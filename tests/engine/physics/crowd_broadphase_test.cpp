@@ -51,3 +51,42 @@ TEST(CrowdBroadphase, LeavesWalkedInSmallStepsAreFoundWhereTheyWent) {
     }
     for (btBroadphaseProxy* p : line) broadphase.destroyProxy(p, nullptr);
 }
+
+// A proxy leaving takes exactly its own pairs with it, from both kinds of tree.
+TEST(CrowdBroadphase, AProxyLeavingTakesOnlyItsOwnPairs) {
+    uint32_t masks[32];
+    std::fill(std::begin(masks), std::end(masks), ~0u);
+    masks[8] &= ~(1u << 8);
+    masks[9] &= ~(1u << 9);
+    td::CrowdBroadphase broadphase(masks);
+    const btVector3 lo(-1, -1, -1), hi(1, 1, 1);
+    auto make = [&](int layer) {
+        return broadphase.createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, nullptr, 1 << layer, int(masks[layer]), nullptr);
+    };
+    btBroadphaseProxy* reds[3] = {make(9), make(9), make(9)};
+    btBroadphaseProxy* blue = make(8);
+    btBroadphaseProxy* ground = make(0);  // Bullet's own tree
+    broadphase.calculateOverlappingPairs(nullptr);
+    btOverlappingPairCache* cache = broadphase.getOverlappingPairCache();
+    auto pairsWith = [&](const btBroadphaseProxy* p) {
+        int n = 0;
+        for (int i = 0; i < cache->getNumOverlappingPairs(); ++i) {
+            const btBroadphasePair& pair = cache->getOverlappingPairArray()[i];
+            n += pair.m_pProxy0 == p || pair.m_pProxy1 == p;
+        }
+        return n;
+    };
+    // Every red with the blue and the ground, the blue with the ground; none within a crowd.
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 7);
+    EXPECT_EQ(pairsWith(reds[1]), 2);
+    broadphase.destroyProxy(reds[1], nullptr);
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 5);
+    EXPECT_EQ(pairsWith(reds[1]), 0);
+    broadphase.destroyProxy(ground, nullptr);
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 2);
+    EXPECT_EQ(pairsWith(blue), 2);
+    broadphase.calculateOverlappingPairs(nullptr);
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 2) << "nothing comes back";
+    for (btBroadphaseProxy* p : {reds[0], reds[2], blue}) broadphase.destroyProxy(p, nullptr);
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 0);
+}
