@@ -48,52 +48,6 @@ void Refit(btDbvtNode* leaf, const btDbvtVolume& volume) {
 
 }  // namespace
 
-btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
-    const int before = getNumOverlappingPairs();
-    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
-    if (getNumOverlappingPairs() != before) {
-        m_partners[a].push_back(b);
-        m_partners[b].push_back(a);
-    }
-    return pair;
-}
-
-void* PairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) {
-    const int before = getNumOverlappingPairs();
-    void* info = btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
-    if (getNumOverlappingPairs() != before) {
-        auto unlink = [this](const btBroadphaseProxy* from, const btBroadphaseProxy* to) {
-            auto it = m_partners.find(from);
-            if (it == m_partners.end()) return;
-            std::vector<btBroadphaseProxy*>& list = it->second;
-            for (size_t i = 0; i < list.size(); ++i)
-                if (list[i] == to) {
-                    list[i] = list.back();
-                    list.pop_back();
-                    break;
-                }
-            if (list.empty()) m_partners.erase(it);
-        };
-        unlink(a, b);
-        unlink(b, a);
-    }
-    return info;
-}
-
-void PairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    auto it = m_partners.find(proxy);
-    if (it == m_partners.end()) return;
-    for (btBroadphaseProxy* other : it->second)
-        if (btBroadphasePair* pair = findPair(proxy, other)) cleanOverlappingPair(*pair, dispatcher);
-}
-
-void PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    auto it = m_partners.find(proxy);
-    if (it == m_partners.end()) return;
-    const std::vector<btBroadphaseProxy*> partners = it->second;  // each removal edits the list
-    for (btBroadphaseProxy* other : partners) removeOverlappingPair(proxy, other, dispatcher);
-}
-
 CrowdBroadphase::CrowdBroadphase(const uint32_t* layerMasks) : m_layerMasks(layerMasks) {}
 
 CrowdBroadphase::~CrowdBroadphase() {

@@ -14,24 +14,8 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
 
 namespace td {
-
-// Bullet's hashed pair cache that also knows every proxy's partners, so a body leaving the world
-// (a figure taken out in a war) drops its own pairs instead of walking every pair of the world
-// twice.
-class PairCache : public btHashedOverlappingPairCache {
-  public:
-    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
-    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override;
-    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
-    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
-
-  private:
-    std::unordered_map<const btBroadphaseProxy*, std::vector<btBroadphaseProxy*>> m_partners;
-};
 
 class CrowdBroadphase : public btBroadphaseInterface {
   public:
@@ -69,7 +53,7 @@ class CrowdBroadphase : public btBroadphaseInterface {
     void QueryCrowds(const btDbvtVolume& volume, int skipLayer, btDbvt::ICollide& collide) const;
 
     const uint32_t* m_layerMasks;
-    PairCache m_cache;
+    btHashedOverlappingPairCache m_cache;
     btDbvtBroadphase m_main{&m_cache};
     btDbvt m_crowds[32];
     int m_nextId = -1;  // crowd proxies count down, Bullet's own count up: ids stay unique

@@ -78,6 +78,20 @@ TEST(CrowdBroadphase, AProxyLeavingTakesOnlyItsOwnPairs) {
     };
     // Every red with the blue and the ground, the blue with the ground; none within a crowd.
     EXPECT_EQ(cache->getNumOverlappingPairs(), 7);
+    // A red walking off and back again and again: its pairs go and come back each time.
+    for (int i = 0; i < 30; ++i) {
+        // Parted pairs are dropped a few a step while crowds move, so it keeps walking out there.
+        for (int k = 0; k < 10; ++k) {
+            const btVector3 away(10 + 0.1f * float(k), 0, 0);
+            broadphase.setAabb(reds[0], lo + away, hi + away, nullptr);
+            broadphase.calculateOverlappingPairs(nullptr);
+        }
+        ASSERT_EQ(pairsWith(reds[0]), 0);
+        broadphase.setAabb(reds[0], lo, hi, nullptr);
+        broadphase.calculateOverlappingPairs(nullptr);
+        ASSERT_EQ(pairsWith(reds[0]), 2);
+    }
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 7);
     EXPECT_EQ(pairsWith(reds[1]), 2);
     broadphase.destroyProxy(reds[1], nullptr);
     EXPECT_EQ(cache->getNumOverlappingPairs(), 5);
