@@ -6,13 +6,14 @@ namespace td {
 
 namespace {
 
-// Pairs the proxy with every other proxy whose leaf the walk reaches.
+// Pairs the proxy with every other proxy whose leaf the walk reaches. A walking figure meets
+// the same ground again and again: a pair already there is not filtered again.
 struct PairAdder : btDbvt::ICollide {
-    btOverlappingPairCache* cache = nullptr;
+    btHashedOverlappingPairCache* cache = nullptr;
     btBroadphaseProxy* self = nullptr;
     void Process(const btDbvtNode* leaf) override {
         auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
-        if (other != self) cache->addOverlappingPair(self, other);
+        if (other != self && !cache->findPair(self, other)) cache->addOverlappingPair(self, other);
     }
 };
 
