@@ -1,7 +1,8 @@
 // Boss war benchmarks: filling the figure pools at scene start (goal: under 15 ms), the busiest war
 // frame (300 blue against 280 red figures, all walking, contacts under way; goal: under 0.6 ms of
 // CPU for the whole frame: physics, figures, tasks, tweens and animators), and the frame times of
-// one whole war from StartBossWar to GameFinish (median, p99 and worst as counters).
+// one whole war from StartBossWar to GameFinish and of its fight (median, p99 and worst as
+// counters).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/anim/animator.h"
@@ -140,11 +142,15 @@ std::unique_ptr<WarScene> BusiestWar() {
     return scene;
 }
 
-int LiveBlue(const WarScene& scene) {
+int LiveIn(const td::GameObject* side) {
     int n = 0;
-    for (auto& c : scene.blue->children())
+    for (auto& c : side->children())
         if (c->activeSelf()) ++n;
     return n;
+}
+
+int LiveBlue(const WarScene& scene) {
+    return LiveIn(scene.blue);
 }
 
 void BM_WarBusiestFrame300v280(benchmark::State& state) {
@@ -170,9 +176,22 @@ void BM_WarBusiestFrame300v280(benchmark::State& state) {
 }
 BENCHMARK(BM_WarBusiestFrame300v280)->Unit(benchmark::kMillisecond)->Iterations(240)->MeasureProcessCPUTime();
 
+// The median, 99th percentile and worst of a set of frame times, in milliseconds, as counters.
+void Distribution(benchmark::State& state, const std::string& prefix, std::vector<double> times) {
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    auto at = [&](double q) { return times[std::min(times.size() - 1, size_t(q * double(times.size())))] * 1e3; };
+    state.counters[prefix + "frames"] = double(times.size());
+    state.counters[prefix + "median_ms"] = at(0.5);
+    state.counters[prefix + "p99_ms"] = at(0.99);
+    state.counters[prefix + "worst_ms"] = times.back() * 1e3;
+}
+
 // One whole war as the finish starts it: formations, the turn, the fight, the result sequence.
+// The fight is the stretch in which both sides have been told to fight and both still stand:
+// every figure walking, meetings under way.
 void BM_WarWholeWar300v280(benchmark::State& state) {
-    std::vector<double> times;
+    std::vector<double> times, fight;
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -199,23 +218,21 @@ void BM_WarWholeWar300v280(benchmark::State& state) {
         player->CreateBallZhenXing(true);
         times.push_back(CpuNow() - t0);
         while (!finished && frames < 60 * 120) {
+            const td::BossWar& war = td::BossWar::Instance();
+            const bool fighting = war.SideOf(true).ready && war.SideOf(false).ready && LiveIn(scene->blue) > 0 &&
+                                  LiveIn(scene->red) > 0;
             double t = CpuNow();
             scene->Tick();
             times.push_back(CpuNow() - t);
+            if (fighting) fight.push_back(times.back());
             ++frames;
         }
         state.PauseTiming();
         scene.reset();
         state.ResumeTiming();
     }
-    std::sort(times.begin(), times.end());
-    auto at = [&](double q) {
-        return times[std::min(times.size() - 1, size_t(q * double(times.size())))] * 1e3;
-    };
-    state.counters["frames"] = double(times.size());
-    state.counters["median_ms"] = at(0.5);
-    state.counters["p99_ms"] = at(0.99);
-    state.counters["worst_ms"] = times.back() * 1e3;
+    Distribution(state, "", times);
+    Distribution(state, "fight_", fight);
 }
 BENCHMARK(BM_WarWholeWar300v280)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,6 +1,7 @@
 #include "engine/core/gameobject.h"
 
 #include <cassert>
+#include <string_view>
 
 #include "engine/core/world.h"
 
@@ -58,7 +59,8 @@ GameObject* GameObject::FindChild(const std::string& path) const {
     if (path.empty()) return nullptr;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string_view part = std::string_view(path).substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part.empty() || part == ".") {
             // "a//b" or "./a": skip empty and self segments
         } else {
