@@ -154,7 +154,8 @@ class CrowdSolver : public btSequentialImpulseConstraintSolver {
                         btDispatcher* dispatcher) override;
 
   private:
-    btAlignedObjectArray<btCollisionObject*> m_involved;
+    btAlignedObjectArray<btCollisionObject*> m_involved;  // handed to the solver
+    btAlignedObjectArray<btCollisionObject*> m_named;     // marked while sorting the group
 };
 
 // Bullet's dispatcher, keeping the pairs a face holds outside the solver's islands: their

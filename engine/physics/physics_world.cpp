@@ -106,8 +106,12 @@ btScalar CrowdSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPe
     // Bodies come in with companion id -1 (the solver leaves them so); -2 marks a body that a
     // contact or a joint of this group names.
     constexpr int kNamed = -2;
-    auto mark = [](const btCollisionObject* o) {
-        if (o->getCompanionId() == -1) const_cast<btCollisionObject*>(o)->setCompanionId(kNamed);
+    m_named.resize(0);
+    auto mark = [this](const btCollisionObject* o) {
+        if (o->getCompanionId() != -1) return;
+        auto* named = const_cast<btCollisionObject*>(o);
+        named->setCompanionId(kNamed);
+        m_named.push_back(named);
     };
     for (int i = 0; i < numManifolds; ++i) {
         mark(manifolds[i]->getBody0());
@@ -130,15 +134,7 @@ btScalar CrowdSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPe
         // What the solver does for a body without contacts: its forces over the step, nothing else.
         body->setLinearVelocity(body->getLinearVelocity() + body->getTotalForce() * body->getInvMass() * info.m_timeStep);
     }
-    for (int i = 0; i < numManifolds; ++i) {
-        for (const btCollisionObject* o : {manifolds[i]->getBody0(), manifolds[i]->getBody1()})
-            if (o->getCompanionId() == kNamed) const_cast<btCollisionObject*>(o)->setCompanionId(-1);
-    }
-    for (int i = 0; i < numConstraints; ++i) {
-        for (const btCollisionObject* o : {static_cast<const btCollisionObject*>(&constraints[i]->getRigidBodyA()),
-                                           static_cast<const btCollisionObject*>(&constraints[i]->getRigidBodyB())})
-            if (o->getCompanionId() == kNamed) const_cast<btCollisionObject*>(o)->setCompanionId(-1);
-    }
+    for (int i = 0; i < m_named.size(); ++i) m_named[i]->setCompanionId(-1);
     if (m_involved.size() == 0 && numManifolds == 0 && numConstraints == 0) return 0;
     return btSequentialImpulseConstraintSolver::solveGroup(m_involved.size() ? &m_involved[0] : nullptr,
                                                           m_involved.size(), manifolds, numManifolds, constraints,
