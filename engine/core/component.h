@@ -33,31 +33,26 @@ inline constexpr uint8_t kHookUpdate = 1 << 0;
 inline constexpr uint8_t kHookLateUpdate = 1 << 1;
 inline constexpr uint8_t kAllFrameHooks = kHookUpdate | kHookLateUpdate;
 
-// Finds at compile time which of Update / LateUpdate a component type overrides: &T::Update
-// names the class that last declared it, so its type is void (Component::*)() only when no
-// class between Component and T overrides it. A name overloaded with other parameters (an
-// Animator's Update(dt) beside the inherited Update()) is resolved to its no-argument member
-// first. Every TD_COMPONENT class befriends this, so an override declared private or protected
-// anywhere on a macro chain is still seen; when the name cannot be formed (private in a base
-// without the macro) the hook is kept.
+// Finds at compile time which of Update / LateUpdate a component type overrides: the
+// no-argument member that &T::Update names (picked out of an overload set, such as an Animator's
+// Update(dt) beside the inherited Update()) belongs to Component only when no class between
+// Component and T overrides it. Every TD_COMPONENT class befriends this, so an override declared
+// private or protected anywhere on a macro chain is still seen; when the name cannot be formed
+// (private in a base without the macro) the hook is kept.
 struct FrameHookProbe {
-    // The class that declared the no-argument member of an overload set (never called).
+    // The class that declared a no-argument member (never called).
     template <class C>
     static C* OwnerOf(void (C::*)());
 
     template <class T>
     static constexpr uint8_t Mask() {
         uint8_t mask = 0;
-        if constexpr (requires { &T::Update; }) {
-            if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) mask |= kHookUpdate;
-        } else if constexpr (requires { OwnerOf(&T::Update); }) {
+        if constexpr (requires { OwnerOf(&T::Update); }) {
             if constexpr (!std::is_same_v<decltype(OwnerOf(&T::Update)), Component*>) mask |= kHookUpdate;
         } else {
             mask |= kHookUpdate;
         }
-        if constexpr (requires { &T::LateUpdate; }) {
-            if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= kHookLateUpdate;
-        } else if constexpr (requires { OwnerOf(&T::LateUpdate); }) {
+        if constexpr (requires { OwnerOf(&T::LateUpdate); }) {
             if constexpr (!std::is_same_v<decltype(OwnerOf(&T::LateUpdate)), Component*>) mask |= kHookLateUpdate;
         } else {
             mask |= kHookLateUpdate;
