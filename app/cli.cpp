@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/play.h"
+#include "app/render_icons.h"
 #include "app/sim.h"
 #include "app/verify_levels.h"
 #include "engine/prefs/player_prefs.h"
@@ -66,6 +67,14 @@ int RunCommandLine(int argc, char** argv) {
     verifyCmd->add_flag("--no-war", noWar, "Stop at the finish line instead of fighting the boss war");
     verifyCmd->add_option("--log", verify.logFile, "Log to FILE");
 
+    // render-icons
+    RenderIconsOptions icons;
+    auto* iconsCmd = app.add_subcommand("render-icons", "Render the skin icons Bundles/Image/0..8 from the skin materials");
+    iconsCmd->add_option("--out", icons.outDir, "Folder for 0.png .. 8.png (e.g. assets/Bundles/Image)")->required();
+    iconsCmd->add_option("--size", icons.size, "Icon size in pixels (square)")->default_str("256");
+    iconsCmd->add_option("--assets", icons.overlays, "Extra asset folder searched first (repeatable)");
+    iconsCmd->add_option("--log", icons.logFile, "Also log to FILE");
+
 #ifdef TD_HAVE_PREFS_CLI
     std::string prefsProfile, prefsVerb;
     std::vector<std::string> prefsArgs;
@@ -108,6 +117,7 @@ int RunCommandLine(int argc, char** argv) {
         verify.playWar = !noWar;
         return RunVerifyLevels(verify, std::cout);
     }
+    if (*iconsCmd) return RunRenderIcons(icons, std::cout, std::cerr);
 #ifdef TD_HAVE_PREFS_CLI
     if (*prefsCmd)
         return RunPrefsCommand(prefsProfile.empty() ? DefaultProfileDir() : prefsProfile, prefsVerb, prefsArgs,
