@@ -1,4 +1,4 @@
-// The command line: play, sim, prefs, events. Each command documents itself with --help.
+// The command line: play, sim, verify-levels, render-icons, prefs, events. Each command documents itself with --help.
 #pragma once
 
 namespace td {
