@@ -269,7 +269,10 @@ std::unique_ptr<GlyphAtlas> GlyphAtlas::FromAssets(const std::vector<std::string
     for (auto& path : assetPaths) {
         auto font = AssetDatabase::Load<FontAsset>(path);
         if (!font) {
-            LogError("text: the font '" + path + "' is missing; the next font of the chain stands in");
+            // A file that is there but cannot be read has been logged by the import already.
+            const bool present = !AssetDatabase::Locate(path).empty();
+            LogError("text: the font '" + path + (present ? "' cannot be loaded" : "' is missing") +
+                     "; the next font of the chain stands in");
             continue;
         }
         fonts.push_back({path, font->bytes});

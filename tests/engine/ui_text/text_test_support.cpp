@@ -40,7 +40,8 @@ float Sample(const ui::GlyphAtlas& atlas, glm::vec2 uv) {
 
 }  // namespace
 
-InkImage::InkImage(const ui::GlyphAtlas& atlas, const ui::TextLayout& layout, glm::vec2 lo, glm::vec2 hi, float scale)
+InkImage::InkImage(const ui::GlyphAtlas& atlas, const ui::TextLayout& layout, glm::vec2 lo, glm::vec2 hi, float scale,
+                   float threshold)
     : m_lo(lo), m_scale(scale) {
     m_width = std::max(1, int(std::ceil((hi.x - lo.x) * scale)));
     m_height = std::max(1, int(std::ceil((hi.y - lo.y) * scale)));
@@ -56,7 +57,7 @@ InkImage::InkImage(const ui::GlyphAtlas& atlas, const ui::TextLayout& layout, gl
                 if (p.x < q.min.x || p.x > q.max.x || p.y < q.min.y || p.y > q.max.y) continue;
                 glm::vec2 t = (p - q.min) / (q.max - q.min);
                 glm::vec2 uv = q.uvMin + (q.uvMax - q.uvMin) * t;
-                if (Sample(atlas, uv) >= ui::GlyphAtlas::SdfEdge()) m_ink[size_t(y) * size_t(m_width) + size_t(x)] = 255;
+                if (Sample(atlas, uv) >= threshold) m_ink[size_t(y) * size_t(m_width) + size_t(x)] = 255;
             }
         }
     }
@@ -106,6 +107,8 @@ int InkImage::Difference(const InkImage& other) const {
     for (size_t i = 0; i < m_ink.size(); ++i) n += m_ink[i] != other.m_ink[i];
     return n;
 }
+
+int InkImage::InkCount() const { return int(std::count(m_ink.begin(), m_ink.end(), uint8_t(255))); }
 
 bool InkImage::WritePng(const std::string& file) const {
     std::vector<uint8_t> rgba(size_t(m_width) * size_t(m_height) * 4);

@@ -17,10 +17,13 @@ namespace td::test {
 ui::GlyphAtlas& ShippedAtlas();
 std::unique_ptr<ui::GlyphAtlas> MakeShippedAtlas(ui::GlyphAtlasOptions options = {});
 
-// Ink of a layout over the region [lo, hi] of box space, `scale` pixels per canvas unit.
+// Ink of a layout over the region [lo, hi] of box space, `scale` pixels per canvas unit: where
+// the sampled field reaches `threshold` (the outline by default; lower values draw the text
+// fattened, as an outline pass of the shader does).
 class InkImage {
 public:
-    InkImage(const ui::GlyphAtlas& atlas, const ui::TextLayout& layout, glm::vec2 lo, glm::vec2 hi, float scale);
+    InkImage(const ui::GlyphAtlas& atlas, const ui::TextLayout& layout, glm::vec2 lo, glm::vec2 hi, float scale,
+             float threshold = ui::GlyphAtlas::SdfEdge());
     // Ink at a point of box space (false outside the region).
     bool Ink(float x, float y) const;
     // Inked pixels whose centres lie outside the rectangle [lo, hi] / inside it.
@@ -32,6 +35,7 @@ public:
     int height() const { return m_height; }
     // Number of pixels that differ from another image of the same size.
     int Difference(const InkImage& other) const;
+    int InkCount() const;
     bool WritePng(const std::string& file) const;  // for looking at a failure
 
 private:
