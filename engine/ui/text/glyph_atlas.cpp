@@ -146,9 +146,13 @@ struct GlyphAtlas::Impl {
         const int pad = options.spread;
         CoverageToDistanceField(cover.data(), w, h, w, pad, float(options.spread), field, scratch);
         Glyph* g = nullptr;
-        // The box goes in first, into an empty page, so it always fits.
-        Store(kBoxKey, field.data(), w + 2 * pad, h + 2 * pad, w + 2 * pad, kBoxLeft * em - float(pad),
-              float(h + pad), g);
+        // The box goes in first, into an empty page; only a page smaller than one glyph has no
+        // room for it, and then the box is blank.
+        if (!Store(kBoxKey, field.data(), w + 2 * pad, h + 2 * pad, w + 2 * pad, kBoxLeft * em - float(pad),
+                   float(h + pad), g)) {
+            LogError("text: a " + std::to_string(options.maxSize) + " px glyph atlas has no room for one glyph");
+            g = &(glyphs[kBoxKey] = Glyph{});
+        }
         return *g;
     }
 

@@ -63,8 +63,9 @@ public:
     GlyphAtlas(const GlyphAtlas&) = delete;
     GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
-    // The chain from files on disk, or from font assets ("Fonts/X"); a missing one is logged
-    // and skipped, so the text falls back to the others.
+    // The chain from files on disk, or from font assets ("Fonts/X", which needs the font kind,
+    // InstallFontAssets()); a missing one is logged and skipped, so the text falls back to the
+    // others.
     static std::unique_ptr<GlyphAtlas> FromFiles(const std::vector<std::string>& files, GlyphAtlasOptions options = {});
     static std::unique_ptr<GlyphAtlas> FromAssets(const std::vector<std::string>& assetPaths = DefaultFontChain(),
                                                   GlyphAtlasOptions options = {});

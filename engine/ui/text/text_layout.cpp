@@ -24,9 +24,10 @@ struct LineMetrics {
 
 // Breaks every paragraph into lines no wider than maxWidth ems (greedy: as many characters
 // as fit, ending at the last break opportunity; a word wider than the whole line is cut
-// between clusters so it still stays inside).
-void BreakLines(const std::vector<ShapedParagraph>& paras, float maxWidth, std::vector<Line>& lines) {
+// between clusters so it still stays inside). True when a word had to be cut.
+bool BreakLines(const std::vector<ShapedParagraph>& paras, float maxWidth, std::vector<Line>& lines) {
     lines.clear();
+    bool wordCut = false;
     for (int pi = 0; pi < int(paras.size()); ++pi) {
         const ShapedParagraph& p = paras[size_t(pi)];
         const int n = int(p.text.size());
@@ -50,6 +51,7 @@ void BreakLines(const std::vector<ShapedParagraph>& paras, float maxWidth, std::
                     for (int k = lineStart; k < i && !ink; ++k) ink = !p.space[size_t(k)];
                     if (!ink) break;
                     cut = i;
+                    wordCut = true;
                 }
                 emit(lineStart, cut);
                 lineStart = cut;
@@ -63,6 +65,7 @@ void BreakLines(const std::vector<ShapedParagraph>& paras, float maxWidth, std::
         }
         emit(lineStart, n);
     }
+    return wordCut;
 }
 
 float BlockHeight(int lines, float fontSize, const LineMetrics& m, float lineSpacing) {
@@ -108,13 +111,15 @@ TextLayout LayoutText(GlyphAtlas& atlas, std::string_view utf8, const TextStyle&
     std::vector<Line> lines;
     float maxWidth = 0;
     auto measure = [&](float fontSize) {
-        BreakLines(paras, wrap ? box.x / fontSize : std::numeric_limits<float>::infinity(), lines);
+        bool wordCut = BreakLines(paras, wrap ? box.x / fontSize : std::numeric_limits<float>::infinity(), lines);
         maxWidth = 0;
         for (const Line& l : lines) maxWidth = std::max(maxWidth, l.width);
+        return wordCut;
     };
-    // A small tolerance, so a text measured to fit exactly is not shrunk by rounding.
+    // A small tolerance, so a text measured to fit exactly is not shrunk by rounding. Best fit
+    // shrinks a word rather than cut it; only at the floor are words cut.
     auto fits = [&](float fontSize) {
-        measure(fontSize);
+        if (measure(fontSize)) return false;
         bool fitsX = box.x <= 0 || maxWidth * fontSize <= box.x * 1.0001f;
         bool fitsY = box.y <= 0 || BlockHeight(int(lines.size()), fontSize, metrics, lineSpacing) <= box.y * 1.0001f;
         return fitsX && fitsY;

@@ -209,12 +209,14 @@ TEST(TextLayout, BestFitShrinksIntoTheBoxAndNeverGrows) {
         std::string text;
         glm::vec2 box;
         bool wrap;
+        int lines = 0;  // when it matters
     };
     const Case cases[] = {
         {"Tippen zum Spielen", {140, 60}, true},
-        {"Tippen zum Spielen", {140, 60}, false},
+        {"Tippen zum Spielen", {140, 60}, false, 1},
         {"لا يوجد إعلان متاح، حاول لاحقًا", {160, 70}, true},
         {"点击开始游戏", {90, 90}, true},
+        {"Einsammeln", {100, 120}, true, 1},  // shrunk rather than cut in two
     };
     for (const Case& c : cases) {
         TextStyle style = Style(60, c.wrap);
@@ -224,12 +226,15 @@ TEST(TextLayout, BestFitShrinksIntoTheBoxAndNeverGrows) {
         EXPECT_GE(layout.fontSize, style.minFontSize) << c.text;
         EXPECT_LE(layout.extent.x, c.box.x * 1.001f) << c.text;
         EXPECT_LE(layout.extent.y, c.box.y * 1.001f) << c.text;
-        // As large as fits: a size a tenth larger does not.
+        if (c.lines) {
+            EXPECT_EQ(layout.lines, c.lines) << c.text;
+        }
+        // As large as fits: a size a tenth larger spills out of the box or cuts a word.
         TextStyle larger = style;
         larger.bestFit = false;
         larger.fontSize = layout.fontSize * 1.1f;
         TextLayout big = LayoutText(atlas, c.text, larger, c.box);
-        EXPECT_TRUE(big.extent.x > c.box.x || big.extent.y > c.box.y) << c.text;
+        EXPECT_TRUE(big.extent.x > c.box.x || big.extent.y > c.box.y || big.lines > layout.lines) << c.text;
         InkImage ink(atlas, layout, {-100, -100}, c.box + 100.f, 4);
         EXPECT_EQ(ink.CountOutside({0, 0}, c.box), 0) << c.text;
         EXPECT_GT(ink.CountInside({0, 0}, c.box), 100) << c.text;
@@ -252,6 +257,15 @@ TEST(TextLayout, BestFitShrinksIntoTheBoxAndNeverGrows) {
     InkImage ink(atlas, clipped, {-50, -50}, {110, 70}, 4);
     EXPECT_EQ(ink.CountOutside({0, 0}, {60, 20}), 0);
     EXPECT_GT(ink.CountInside({0, 0}, {60, 20}), 50);
+}
+
+TEST(TextLayout, KernsPairs) {
+    ui::GlyphAtlas& atlas = ShippedAtlas();
+    auto width = [&](const char* s) { return LayoutText(atlas, s, Style(100), {0, 0}).extent.x; };
+    for (const char* pair : {"AV", "To", "Yo"}) {
+        const char a[2] = {pair[0], 0}, b[2] = {pair[1], 0};
+        EXPECT_LT(width(pair), width(a) + width(b) - 2) << pair;
+    }
 }
 
 TEST(TextLayout, ACharacterNoFontHasIsABoxLoggedOnce) {
