@@ -10,31 +10,23 @@
 namespace td::ui {
 namespace {
 
-// Decodes one character at `i`, advancing it; malformed or overlong sequences give U+FFFD and
-// skip one byte.
+// Decodes one character at `i`, advancing it. A malformed sequence (a stray continuation byte,
+// a sequence cut short, an overlong form, a surrogate) gives one U+FFFD for the bytes it spans.
 char32_t NextCodepoint(std::string_view s, size_t& i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c0 = byte(i);
     size_t n = c0 < 0x80 ? 1 : (c0 >> 5) == 0x6 ? 2 : (c0 >> 4) == 0xE ? 3 : (c0 >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) {
+    if (n == 0) {
         ++i;
         return 0xFFFD;
     }
     char32_t cp = n == 1 ? c0 : n == 2 ? (c0 & 0x1F) : n == 3 ? (c0 & 0x0F) : (c0 & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) >> 6) != 0x2) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
+    size_t k = 1;
+    for (; k < n && i + k < s.size() && (byte(i + k) >> 6) == 0x2; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
     static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += n;
-    return cp;
+    const bool valid = k == n && cp >= kMin[n] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    i += k;
+    return valid ? cp : 0xFFFD;
 }
 
 bool IsSpace(char32_t c) {

@@ -259,6 +259,34 @@ TEST(TextLayout, BestFitShrinksIntoTheBoxAndNeverGrows) {
     EXPECT_GT(ink.CountInside({0, 0}, {60, 20}), 50);
 }
 
+TEST(TextLayout, ParagraphsControlsAndMalformedBytes) {
+    ui::GlyphAtlas& atlas = ShippedAtlas();
+    struct Case {
+        std::string text;
+        int lines;
+        size_t quads;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"", 0, 0, false},
+        {"\n", 2, 0, false},
+        {"A\r\nB", 2, 2, false},       // one line end, not two
+        {"A\rB\n\nC", 4, 3, false},
+        {"A\tB", 1, 2, false},          // a tab is a space
+        {"A\x01\x7f" "B", 1, 2, false},  // other control characters are dropped
+        {"A\xff" "B", 1, 3, false},     // a malformed byte draws the replacement character
+        {"\xe5\xbc", 1, 1, false},     // so does a sequence cut short
+    };
+    for (const Case& c : cases) {
+        TextLayout layout = LayoutText(atlas, c.text, Style(30), {400, 300});
+        EXPECT_EQ(layout.lines, c.lines) << testing::PrintToString(c.text);
+        EXPECT_EQ(layout.quads.size(), c.quads) << testing::PrintToString(c.text);
+        EXPECT_EQ(layout.missingGlyphs, c.missing) << testing::PrintToString(c.text);
+    }
+    // Spaces take room but draw nothing.
+    EXPECT_GT(LayoutText(atlas, "A  B", Style(30), {0, 0}).extent.x, LayoutText(atlas, "AB", Style(30), {0, 0}).extent.x);
+}
+
 TEST(TextLayout, KernsPairs) {
     ui::GlyphAtlas& atlas = ShippedAtlas();
     auto width = [&](const char* s) { return LayoutText(atlas, s, Style(100), {0, 0}).extent.x; };
