@@ -12,6 +12,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/ui/text/font_asset.h"
 #include "platform/network.h"
 #include "platform/outside_services.h"
 
@@ -49,6 +50,7 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
         }
         AssetDatabase::AddOverlay(dir);
     }
+    ui::InstallFontAssets();
 
     m_profileDir = o.profileDir.empty() ? DefaultProfileDir() : o.profileDir;
     std::error_code ec;
