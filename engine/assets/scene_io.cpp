@@ -22,8 +22,9 @@ Json ParseJsonText(const std::string& text, const std::string& file) {
         throw SceneError(file + ": not valid JSON: " + problem);
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // The reader's message quotes the bytes it stopped at, which may not be UTF-8.
+    } catch (const Json::exception& e) {
+        // Syntax errors and numbers past a double's range ("1e9999"). The reader's message
+        // quotes the bytes it stopped at, which may not be UTF-8.
         throw SceneError(file + ": not valid JSON: " + ValidUtf8(e.what()));
     }
 }

@@ -113,8 +113,10 @@ class Builder {
         auto it = cache.find(path);
         if (it == cache.end() || !it->second || !it->second->root()) {
             auto loaded = AssetDatabase::Load<TemplateAsset>(path);
-            if (!loaded || !loaded->root())
-                Fail(line, "the element template '" + path + "' is missing or broken");
+            if (!loaded || !loaded->root()) {
+                const std::string why = AssetDatabase::ImportError(path);
+                Fail(line, "the element template '" + path + "' is missing or broken" + (why.empty() ? "" : " (" + why + ")"));
+            }
             it = cache.insert_or_assign(path, loaded).first;
         }
         return *it->second;
