@@ -48,7 +48,8 @@ DbState& Db() {
 
 std::shared_ptr<Asset> ImportText(const std::string& file, const std::string&) {
     auto a = std::make_shared<TextAsset>();
-    if (!AssetDatabase::ReadFile(file, a->text)) return nullptr;
+    std::string why;
+    if (!AssetDatabase::ReadFile(file, a->text, &why)) throw SceneError(file + ": cannot be read: " + why);
     return a;
 }
 
@@ -81,7 +82,8 @@ std::shared_ptr<Asset> ImportTemplate(const std::string& file, const std::string
 
 std::shared_ptr<Asset> ImportScene(const std::string& file, const std::string&) {
     auto a = std::make_shared<TextAsset>();
-    if (!AssetDatabase::ReadFile(file, a->text)) return nullptr;
+    std::string why;
+    if (!AssetDatabase::ReadFile(file, a->text, &why)) throw SceneError(file + ": cannot be read: " + why);
     return a;
 }
 
