@@ -139,7 +139,9 @@ std::shared_ptr<Mesh> ParseMeshFile(const std::string& text, const std::string& 
     auto problems = mesh->Validate();
     if (!problems.empty()) {
         std::string all;
-        for (auto& p : problems) all += (all.empty() ? "" : "; ") + p;
+        // The first 20 problems and a count: a broken mesh can have one per triangle.
+        for (size_t i = 0; i < problems.size() && i < 20; ++i) all += (all.empty() ? "" : "; ") + problems[i];
+        if (problems.size() > 20) all += "; and " + std::to_string(problems.size() - 20) + " more";
         Fail(file, all);
     }
     if (computeNormals) mesh->RecalculateNormals();

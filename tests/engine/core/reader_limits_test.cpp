@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/anim/clip.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/scene_io.h"
 #include "engine/core/log.h"
@@ -70,6 +71,16 @@ TEST(ReaderLimits, TextThatIsNotUtf8IsRepairedBytewise) {
     LogError("bad \xFF byte");
     ASSERT_EQ(log->records.size(), 1u);
     EXPECT_EQ(log->records[0].text, "bad " + r + " byte");
+}
+
+TEST(ReaderLimits, ProblemListsNameTheFirstTwentyAndCountTheRest) {
+    std::vector<std::string> problems;
+    for (int i = 1; i <= 25; ++i) problems.push_back("p" + std::to_string(i));
+    const std::string all = JoinProblems(problems);
+    EXPECT_NE(all.find("p20; and 5 more"), std::string::npos) << all;
+    EXPECT_EQ(all.find("p21"), std::string::npos) << all;
+    problems.resize(2);
+    EXPECT_EQ(JoinProblems(problems), "p1; p2");
 }
 
 TEST(ReaderLimits, NumbersAreFiniteAndDecimal) {
