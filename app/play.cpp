@@ -56,8 +56,8 @@ int RunPlay(const PlayOptions& o) {
         return 2;
     }
     std::string error;
-    if (!logging::CheckTarget(o.host.logFile, error)) {
-        std::cerr << "tallydash play: --log: cannot write '" << o.host.logFile << "': " << error << "\n";
+    if (!CheckHostOptions(o.host, error)) {
+        std::cerr << "tallydash play: " << error << "\n";
         return 2;
     }
     WindowBackend backend;

@@ -136,9 +136,9 @@ int RunSim(const SimOptions& o) {
         std::cerr << "tallydash sim: --seconds " << o.seconds << ": the run must last from 0 to 1000000 seconds\n";
         return 2;
     }
-    std::string logWhy;
-    if (!logging::CheckTarget(o.host.logFile, logWhy)) {
-        std::cerr << "tallydash sim: --log: cannot write '" << o.host.logFile << "': " << logWhy << "\n";
+    std::string optionError;
+    if (!CheckHostOptions(o.host, optionError)) {
+        std::cerr << "tallydash sim: " << optionError << "\n";
         return 2;
     }
     std::vector<ScriptLine> script;

@@ -145,7 +145,7 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
     ro.logFile = o.logFile;
     for (auto& dir : o.overlays)
         if (!fs::is_directory(dir, ec)) {
-            out << "verify-levels: asset folder '" << dir << "' does not exist\n";
+            out << "verify-levels: --assets: the asset folder '" << dir << "' does not exist\n";
             return 2;
         }
     LevelRunner runner;
