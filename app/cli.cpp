@@ -7,6 +7,8 @@
 #include "app/render_icons.h"
 #include "app/sim.h"
 #include "app/verify_levels.h"
+#include "engine/core/log.h"
+#include "engine/core/text_limits.h"
 #include "engine/prefs/player_prefs.h"
 #if __has_include("engine/prefs/prefs_cli.h")
 #include "engine/prefs/prefs_cli.h"
@@ -19,7 +21,32 @@
 
 namespace td {
 
+namespace {
+int RunCommand(int argc, char** argv);
+}  // namespace
+
 int RunCommandLine(int argc, char** argv) {
+    // Whatever goes wrong below ends in a message and exit code 1, never an abort: the stack
+    // unwinds (closing the game and its stores on the way) and the stored preferences are
+    // committed once more here in case the error came from outside a running game.
+    try {
+        return RunCommand(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "tallydash: unexpected error: " << ValidUtf8(e.what()) << "\n";
+    } catch (...) {
+        std::cerr << "tallydash: unexpected error\n";
+    }
+    try {
+        PlayerPrefs::Close();
+        logging::Flush();
+    } catch (...) {
+    }
+    return 1;
+}
+
+namespace {
+
+int RunCommand(int argc, char** argv) {
     CLI::App app{"Tally Dash: steer the number through the gates and beat the boss."};
     app.set_version_flag("--version", std::string("tallydash ") + TD_VERSION);
     app.require_subcommand(0, 1);
@@ -95,7 +122,12 @@ int RunCommandLine(int argc, char** argv) {
     eventsCmd->add_flag("--json", eventsJson, "Print JSON");
 #endif
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and version print and end with 0; every bad option ends with 2 (docs/cli.md).
+        return app.exit(e) == 0 ? 0 : 2;
+    }
 
     if (*simCmd) {
         for (auto& s : shots) {
@@ -130,5 +162,7 @@ int RunCommandLine(int argc, char** argv) {
 #endif
     return RunPlay(play);
 }
+
+}  // namespace
 
 }  // namespace td

@@ -13,10 +13,31 @@
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/text/font_asset.h"
+#include "platform/ad_policy.h"
 #include "platform/network.h"
 #include "platform/outside_services.h"
 
 namespace td {
+
+bool CheckHostOptions(const HostOptions& o, std::string& error) {
+    std::error_code ec;
+    for (auto& dir : o.overlays)
+        if (!std::filesystem::is_directory(dir, ec)) {
+            error = "--assets: the asset folder '" + dir + "' does not exist";
+            return false;
+        }
+    AdPolicy scratch;
+    std::string why;
+    if (!o.adsPolicy.empty() && !ParseAdPolicyArg(o.adsPolicy, scratch, why)) {
+        error = "--ads: " + why;
+        return false;
+    }
+    if (!logging::CheckTarget(o.logFile, why)) {
+        error = "--log: cannot write '" + o.logFile + "': " + why;
+        return false;
+    }
+    return true;
+}
 
 GameHost::GameHost() = default;
 

@@ -24,6 +24,11 @@ struct HostOptions {
     int screenHeight = 1334;
 };
 
+// Checks the options a player can get wrong before anything starts: the asset folders exist,
+// --ads reads as a policy, --log can be written. False with the problem, naming the option; the
+// commands then exit with 2.
+bool CheckHostOptions(const HostOptions& options, std::string& error);
+
 class GameHost {
 public:
     GameHost();

@@ -10,6 +10,7 @@
 #include "engine/app/window_backend.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
+#include "engine/core/stop_signal.h"
 #include "engine/core/time.h"
 #include "game/data/app_data.h"
 #include "game/data/user.h"
@@ -54,8 +55,12 @@ int RunPlay(const PlayOptions& o) {
         std::cerr << "tallydash play: --size wants WxH, for example 450x800\n";
         return 2;
     }
-    WindowBackend backend;
     std::string error;
+    if (!CheckHostOptions(o.host, error)) {
+        std::cerr << "tallydash play: " << error << "\n";
+        return 2;
+    }
+    WindowBackend backend;
     if (!backend.Open("Tally Dash", w, h, false, &error)) {
         std::cerr << "tallydash play: cannot open the game window: " << error << "\n";
         return 1;
@@ -76,9 +81,13 @@ int RunPlay(const PlayOptions& o) {
     backend.AttachWorld(host.world());
     Log("window: " + backend.glDescription());
 
+    // Installed after the window opened, so that these handlers, not the window library's,
+    // answer SIGTERM and SIGINT: the game ends as if closed and exits with 128 + the signal.
+    StopSignal::Reset();
+    StopSignal::Install();
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    while (!Application::quitRequested()) {
+    while (!Application::quitRequested() && !StopSignal::Received()) {
         backend.PumpEvents();
         auto now = Clock::now();
         float real = std::chrono::duration<float>(now - last).count();
@@ -94,9 +103,12 @@ int RunPlay(const PlayOptions& o) {
             std::this_thread::sleep_until(frameEnd);
         }
     }
+    const int signal = StopSignal::Received();
+    if (signal) Log("play: stopped by signal " + std::to_string(signal) + "; the stores are committed");
     host.Shutdown();
     backend.Close();
-    return 0;
+    StopSignal::Uninstall();
+    return signal ? 128 + signal : 0;
 }
 
 }  // namespace td

@@ -13,6 +13,7 @@
 #include "engine/core/platform_info.h"
 #include "engine/core/script_commands.h"
 #include "engine/core/state_dump.h"
+#include "engine/core/stop_signal.h"
 #include "engine/core/time.h"
 #include "game/gameplay/autopilot/autopilot.h"
 
@@ -28,10 +29,25 @@ struct DragJob {
 };
 std::vector<DragJob> g_drags;
 
+// Pointer positions, drag distances and durations: finite and within this many pixels or
+// seconds, so that every value the script hands the game is an ordinary float.
+constexpr double kMaxScriptValue = 1e6;
+
 std::string NeedNumbers(const std::vector<std::string>& args) {
-    for (auto& a : args)
-        if (!ScriptCommands::IsNumber(a)) return "'" + a + "' is not a number";
+    for (auto& a : args) {
+        double v = 0;
+        if (!ScriptCommands::IsNumber(a, &v)) return "'" + a + "' is not a number";
+        if (std::fabs(v) > kMaxScriptValue)
+            return "'" + a + "' is outside -1000000 to 1000000";
+    }
     return "";
+}
+
+// An argument NeedNumbers has accepted.
+float Arg(const std::string& a) {
+    double v = 0;
+    ScriptCommands::IsNumber(a, &v);
+    return float(v);
 }
 
 const bool g_builtins = [] {
@@ -44,19 +60,20 @@ const bool g_builtins = [] {
                               }});
     ScriptCommands::Register({"state", 1, 1, "state FILE", nullptr, [](const auto& a) { WriteState(a[0]); }});
     ScriptCommands::Register({"down", 0, 2, "down [X Y]", NeedNumbers, [](const auto& a) {
-                                  if (a.size() == 2) g_host->pointer().Down({std::stof(a[0]), std::stof(a[1])});
+                                  if (a.size() == 2) g_host->pointer().Down({Arg(a[0]), Arg(a[1])});
                                   else g_host->pointer().Down();
                               }});
     ScriptCommands::Register({"up", 0, 0, "up", nullptr, [](const auto&) { g_host->pointer().Up(); }});
     ScriptCommands::Register({"hold", 1, 1, "hold X", NeedNumbers, [](const auto& a) {
                                   glm::vec2 p = g_host->pointer().position();
-                                  g_host->pointer().Down({std::stof(a[0]), p.y});
+                                  g_host->pointer().Down({Arg(a[0]), p.y});
                               }});
     ScriptCommands::Register({"drag", 2, 2, "drag DX SECONDS", NeedNumbers, [](const auto& a) {
-                                  double secs = std::max(0.0, std::stod(a[1]));
-                                  float dx = std::stof(a[0]);
+                                  double secs = std::max(0.0, double(Arg(a[1])));
+                                  float dx = Arg(a[0]);
                                   if (!g_host->pointer().isDown()) g_host->pointer().Down();
-                                  if (secs <= 0) {
+                                  // Shorter than a millisecond is within the next frame anyway.
+                                  if (secs < 1e-3) {
                                       g_host->pointer().MoveBy(dx);
                                       return;
                                   }
@@ -84,7 +101,9 @@ bool WriteState(const std::string& target) {
     dump["frame"] = Time::frameCount();
     Json parts = StateDump::Collect();
     for (auto& [k, v] : parts.items()) dump[k] = v;
-    std::string text = dump.dump(2) + "\n";
+    // Texts from outside (a table's error quoting a damaged byte) may not be UTF-8; they are
+    // written with the damaged bytes replaced rather than abort the dump.
+    std::string text = dump.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (target == "-") {
         std::cout << text << std::flush;
         return true;
@@ -108,21 +127,31 @@ bool ParseScreenshotArg(const std::string& arg, std::pair<double, std::string>& 
 }
 
 int RunSim(const SimOptions& o) {
+    // Checked here, where the option is read: a time of "inf" or 1e30 would run no frame at all.
+    if (!(o.dt > 0 && o.dt <= kMaxFrameTime)) {
+        std::cerr << "tallydash sim: --dt " << o.dt << ": the frame time must be above 0 and at most 1 second\n";
+        return 2;
+    }
+    if (!(o.seconds >= 0 && o.seconds <= kMaxSimSeconds)) {
+        std::cerr << "tallydash sim: --seconds " << o.seconds << ": the run must last from 0 to 1000000 seconds\n";
+        return 2;
+    }
+    std::string optionError;
+    if (!CheckHostOptions(o.host, optionError)) {
+        std::cerr << "tallydash sim: " << optionError << "\n";
+        return 2;
+    }
     std::vector<ScriptLine> script;
     if (!o.scriptFile.empty()) {
-        std::string text, error;
-        if (!AssetDatabase::ReadFile(o.scriptFile, text)) {
-            std::cerr << "tallydash sim: cannot read script '" << o.scriptFile << "'\n";
+        std::string text, error, why;
+        if (!AssetDatabase::ReadFile(o.scriptFile, text, &why, kMaxScriptBytes)) {
+            std::cerr << "tallydash sim: cannot read script '" << o.scriptFile << "': " << why << "\n";
             return 2;
         }
         if (!ScriptCommands::Parse(text, script, error)) {
             std::cerr << "tallydash sim: " << o.scriptFile << ": " << error << "\n";
             return 2;
         }
-    }
-    if (!(o.dt > 0) || !(o.seconds >= 0)) {
-        std::cerr << "tallydash sim: --dt must be positive and --seconds not negative\n";
-        return 2;
     }
     GameHost host;
     g_host = &host;
@@ -159,7 +188,10 @@ int RunSim(const SimOptions& o) {
     Time::UseFixedStep(o.dt);
     size_t next = 0;
     long frames = long(std::llround(o.seconds / o.dt));
-    for (long i = 0; i < frames && !g_quit && !Application::quitRequested(); ++i) {
+    // SIGTERM and SIGINT end the run between two frames, as a quit does.
+    StopSignal::Reset();
+    StopSignal::Install();
+    for (long i = 0; i < frames && !g_quit && !Application::quitRequested() && !StopSignal::Received(); ++i) {
         // Script lines run between frames, once game time has reached them.
         while (next < script.size() && script[next].time <= Time::timeAsDouble() + 1e-9) {
             const ScriptLine& line = script[next++];
@@ -177,12 +209,16 @@ int RunSim(const SimOptions& o) {
             ++nextShot;
         }
     }
+    const int signal = StopSignal::Received();
+    if (signal) Log("sim: stopped by signal " + std::to_string(signal) + "; the stores are committed");
     bool ok = shotsOk;
     if (!o.stateFile.empty()) ok = WriteState(o.stateFile) && ok;
     if (o.autoplay) Autopilot::Disable();
     host.Shutdown();
     backend.reset();
     g_host = nullptr;
+    StopSignal::Uninstall();
+    if (signal) return 128 + signal;
     return ok ? 0 : 1;
 }
 

@@ -9,6 +9,11 @@
 
 namespace td {
 
+// Limits of the options and the script (docs/cli.md).
+constexpr double kMaxFrameTime = 1.0;
+constexpr double kMaxSimSeconds = 1e6;
+constexpr size_t kMaxScriptBytes = 1 << 20;
+
 struct SimOptions {
     HostOptions host;
     double seconds = 10;

@@ -9,6 +9,8 @@
 
 #include "app/game_host.h"
 #include "engine/assets/asset_database.h"
+#include "engine/core/log.h"
+#include "engine/core/stop_signal.h"
 #include "engine/core/time.h"
 #include "game/frame/globals.h"
 #include "game/frame/msg_mng.h"
@@ -26,6 +28,8 @@ constexpr int kCurve[] = {
 };
 
 std::string Status(const RoadRun& r, bool needWin) {
+    if (!r.roadError.empty()) return "NO ROAD";
+    if (r.stopped) return "STOPPED";
     if (r.failed) return "USED UP";
     if (!r.finished) return "STUCK";
     if (needWin && !r.won()) return "LOST";
@@ -53,7 +57,7 @@ WarOutcome PlayWar(LevelRunner& runner, double maxSeconds) {
     WarOutcome w;
     g_watch = {};
     double begin = Time::timeAsDouble();
-    while (!g_watch.seen && Time::timeAsDouble() - begin < maxSeconds) runner.Frame();
+    while (!g_watch.seen && Time::timeAsDouble() - begin < maxSeconds && !StopSignal::Received()) runner.Frame();
     if (!g_watch.seen) return w;
     w.played = true;
     w.code = g_watch.code;
@@ -105,8 +109,23 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
             out << "verify-levels: road " << r << " is not between 1 and 60\n";
             return 2;
         }
-    if (!(o.dt > 0) || o.startNumber < 0) {
-        out << "verify-levels: --dt must be positive and --start not negative\n";
+    if (!(o.dt > 0 && o.dt <= 1)) {
+        out << "verify-levels: --dt " << o.dt << ": the frame time must be above 0 and at most 1 second\n";
+        return 2;
+    }
+    if (o.startNumber < 0 || o.startNumber > kMaxStartNumber) {
+        out << "verify-levels: --start " << o.startNumber << ": the starting number must be from 0 to "
+            << kMaxStartNumber << "\n";
+        return 2;
+    }
+    if (!(o.maxSeconds > 0 && o.maxSeconds <= kMaxRoadSeconds)) {
+        out << "verify-levels: --max-seconds " << o.maxSeconds << ": must be above 0 and at most "
+            << kMaxRoadSeconds << "\n";
+        return 2;
+    }
+    std::string logWhy;
+    if (!logging::CheckTarget(o.logFile, logWhy)) {
+        out << "verify-levels: --log: cannot write '" << o.logFile << "': " << logWhy << "\n";
         return 2;
     }
     // A profile of its own, so that the player's saves are never touched.
@@ -126,7 +145,7 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
     ro.logFile = o.logFile;
     for (auto& dir : o.overlays)
         if (!fs::is_directory(dir, ec)) {
-            out << "verify-levels: asset folder '" << dir << "' does not exist\n";
+            out << "verify-levels: --assets: the asset folder '" << dir << "' does not exist\n";
             return 2;
         }
     LevelRunner runner;
@@ -150,7 +169,12 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
         out << "  status\n";
     }
     int bad = 0;
+    // SIGTERM and SIGINT end the road being played; the table so far stays, the session's store
+    // is committed and its folder removed.
+    StopSignal::Reset();
+    StopSignal::Install();
     for (int road : roads) {
+        if (StopSignal::Received()) break;
         int start = o.startNumber > 0 ? o.startNumber : CurveStartNumber(road);
         auto wall = std::chrono::steady_clock::now();
         RoadRun r = runner.PlayRoad(road, start);
@@ -159,10 +183,10 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
         std::string status = Status(r, needWin);
         bool ok = r.finished && (!needWin || r.won());
         WarOutcome war;
-        if (o.playWar && r.finished) {
+        if (o.playWar && r.finished && !StopSignal::Received()) {
             war = PlayWar(runner, 60);
             if (!war.played) {
-                status = "WAR STUCK";
+                status = StopSignal::Received() ? "STOPPED" : "WAR STUCK";
                 ok = false;
             } else if (war.code != (r.won() ? 1 : 2)) {
                 // The fight must end as the numbers decide.
@@ -189,9 +213,10 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
                 j["warTime"] = war.seconds;
             }
             j["wall"] = wallSeconds;
+            if (!r.roadError.empty()) j["error"] = r.roadError;
             j["status"] = status;
             j["ok"] = ok;
-            out << j.dump() << "\n";
+            out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
         } else {
             char line[200];
             std::snprintf(line, sizeof line, "%4d %7.1f %5d %6d %7d %5d %+7d %7.1f", road, double(r.length), r.rows,
@@ -205,12 +230,19 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
                 out << line;
             }
             out << "  " << status << "\n";
+            // The reason a road could not be played belongs on the console, not only in the log.
+            if (!r.roadError.empty()) out << "     road " << road << ": " << r.roadError << "\n";
         }
         out.flush();
     }
     if (o.playWar) MsgMng::RemoveListener(MsgTypeEnum::GameFinish, MsgHandler::Static(&OnGameFinish, &g_watchKey));
     runner.Stop();
     fs::remove_all(profile, ec);
+    StopSignal::Uninstall();
+    if (int signal = StopSignal::Received()) {
+        out << "verify-levels: stopped by signal " << signal << "\n";
+        return 128 + signal;
+    }
     if (!o.json) out << (bad == 0 ? "all roads pass\n" : std::to_string(bad) + " road(s) do not pass\n");
     return bad == 0 ? 0 : 1;
 }

@@ -14,6 +14,10 @@
 
 namespace td {
 
+// Limits of the options (docs/cli.md).
+constexpr int kMaxStartNumber = 1000000;
+constexpr double kMaxRoadSeconds = 100000;
+
 struct VerifyOptions {
     std::vector<int> roads;  // empty: 1 to 60
     int startNumber = 0;     // 0: the starting-number curve; else this for every road

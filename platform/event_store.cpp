@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/prefs/prefs_file.h"
 
 namespace fs = std::filesystem;
 
@@ -124,18 +125,38 @@ bool EventStore::EnsureOpen(std::string& problem, std::vector<std::string>& note
     const fs::path parent = fs::path(m_path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // A named pipe in the store's place would block the open (or its first read) forever.
+        if (std::string odd = prefs::NotARegularFile(m_path); !odd.empty()) {
+            problem = odd;
+            return false;
+        }
         int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        bool wrongLayout = false;
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(m_db, 2000);
             rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                               nullptr);
-            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+            // An "events" table of other columns either fails the schema line (its index names a
+            // missing column) or passes it and then takes no row: such a file is no event store,
+            // and is moved aside like a damaged one. Busy, I/O and permission errors are not
+            // SQLITE_ERROR and leave the file alone.
+            if (rc == SQLITE_OK) {
+                rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+                wrongLayout = (rc & 0xff) == SQLITE_ERROR;
+            }
+            if (rc == SQLITE_OK) {
+                sqlite3_stmt* st = nullptr;
+                rc = sqlite3_prepare_v2(m_db, kInsert, -1, &st, nullptr);
+                sqlite3_finalize(st);
+                wrongLayout = rc != SQLITE_OK;
+            }
         }
         if (rc == SQLITE_OK) return true;
         problem = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        if (wrongLayout) problem = "not laid out as an event store (" + problem + ")";
         const int primary = rc & 0xff;
         CloseDb();
-        if (attempt == 0 && (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)) {
+        if (attempt == 0 && (wrongLayout || primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)) {
             const std::string aside = AsideName(m_path);
             fs::rename(m_path, aside, ec);
             if (ec) {

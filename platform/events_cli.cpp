@@ -147,7 +147,9 @@ void PrintJson(const std::string& file, const EventSummary& s, std::ostream& out
     j["errors"] = errors;
     j["revenue"] = revenue;
     j["attributionStarts"] = s.attributionStarts;
-    out << j.dump(2) << "\n";
+    // Rows are written by other programs too; text that is not UTF-8 is shown with its damaged
+    // bytes replaced.
+    out << j.dump(2, ' ', false, J::error_handler_t::replace) << "\n";
 }
 
 }  // namespace

@@ -250,11 +250,14 @@ std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& asse
 }
 
 std::string JoinProblems(const std::vector<std::string>& problems) {
+    // A damaged file can have a problem per key; the first few say what is wrong.
+    constexpr size_t kListed = 20;
     std::string all;
-    for (auto& p : problems) {
+    for (size_t i = 0; i < problems.size() && i < kListed; ++i) {
         if (!all.empty()) all += "; ";
-        all += p;
+        all += problems[i];
     }
+    if (problems.size() > kListed) all += "; and " + std::to_string(problems.size() - kListed) + " more";
     return all;
 }
 

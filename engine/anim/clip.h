@@ -100,7 +100,7 @@ struct ClipData {
 // `extraFields` are further keys the caller reads itself (a controller state's "name").
 bool ParseClip(const Json& j, ClipData& out, std::vector<std::string>& problems, const std::string& where,
                const std::vector<std::string>& extraFields = {});
-// "a; b; c" for an error message.
+// "a; b; c" for an error message: the first 20 problems and "and N more".
 std::string JoinProblems(const std::vector<std::string>& problems);
 
 const char* TrackPropertyName(TrackProperty p);

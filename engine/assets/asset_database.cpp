@@ -1,6 +1,14 @@
 #include "engine/assets/asset_database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -23,7 +31,15 @@ struct DbState {
     std::string root;
     std::vector<std::string> overlays;
     std::vector<KindEntry> kinds;
+    std::map<std::string, std::string> importErrors;  // asset path -> the last import's problem
 };
+
+// The template files being imported right now, outermost first: a template that includes one
+// of them (itself, or one that includes it) would never finish.
+std::vector<std::string>& TemplatesOpen() {
+    static std::vector<std::string> open;
+    return open;
+}
 
 DbState& Db() {
     static DbState s;
@@ -32,7 +48,8 @@ DbState& Db() {
 
 std::shared_ptr<Asset> ImportText(const std::string& file, const std::string&) {
     auto a = std::make_shared<TextAsset>();
-    if (!AssetDatabase::ReadFile(file, a->text)) return nullptr;
+    std::string why;
+    if (!AssetDatabase::ReadFile(file, a->text, &why)) throw SceneError(file + ": cannot be read: " + why);
     return a;
 }
 
@@ -44,6 +61,19 @@ std::shared_ptr<Asset> ImportSettings(const std::string& file, const std::string
 }
 
 std::shared_ptr<Asset> ImportTemplate(const std::string& file, const std::string&) {
+    auto& open = TemplatesOpen();
+    if (std::find(open.begin(), open.end(), file) != open.end()) {
+        std::string chain;
+        for (auto it = std::find(open.begin(), open.end(), file); it != open.end(); ++it) chain += *it + " -> ";
+        throw SceneError(file + ": the template includes itself (" + chain + file + ")");
+    }
+    if (open.size() >= kMaxTemplateNesting)
+        throw SceneError(file + ": templates included more than " + std::to_string(kMaxTemplateNesting) +
+                         " deep (the limit)");
+    open.push_back(file);
+    struct Pop {
+        ~Pop() { TemplatesOpen().pop_back(); }
+    } pop;
     auto a = std::make_shared<TemplateAsset>();
     Json doc = ReadJsonFile(file);
     a->SetRoot(BuildTemplate(World::Current(), doc, file));
@@ -52,7 +82,8 @@ std::shared_ptr<Asset> ImportTemplate(const std::string& file, const std::string
 
 std::shared_ptr<Asset> ImportScene(const std::string& file, const std::string&) {
     auto a = std::make_shared<TextAsset>();
-    if (!AssetDatabase::ReadFile(file, a->text)) return nullptr;
+    std::string why;
+    if (!AssetDatabase::ReadFile(file, a->text, &why)) throw SceneError(file + ": cannot be read: " + why);
     return a;
 }
 
@@ -112,7 +143,9 @@ std::string AssetDatabase::Locate(const std::string& assetPath, std::string* kin
         for (auto& k : Db().kinds) {
             for (auto& ext : k.extensions) {
                 std::string file = root + "/" + assetPath + ext;
-                if (fs::is_regular_file(file, ec)) {
+                // A folder or pipe under an asset's name is found too, so that reading it fails
+                // with the reason instead of a file further down the roots standing in silently.
+                if (fs::exists(file, ec)) {
                     if (kindOut) *kindOut = k.kind;
                     return file;
                 }
@@ -124,6 +157,7 @@ std::string AssetDatabase::Locate(const std::string& assetPath, std::string* kin
 
 std::shared_ptr<Asset> AssetDatabase::Load(const std::string& assetPath) {
     std::string kind;
+    Db().importErrors.erase(assetPath);
     std::string file = Locate(assetPath, &kind);
     if (file.empty()) return nullptr;
     for (auto& k : Db().kinds) {
@@ -136,6 +170,7 @@ std::shared_ptr<Asset> AssetDatabase::Load(const std::string& assetPath) {
             }
             return a;
         } catch (const std::exception& e) {
+            Db().importErrors[assetPath] = e.what();
             LogError(std::string("asset '") + assetPath + "' (" + kind + "): " + e.what());
             return nullptr;
         }
@@ -143,12 +178,55 @@ std::shared_ptr<Asset> AssetDatabase::Load(const std::string& assetPath) {
     return nullptr;
 }
 
-bool AssetDatabase::ReadFile(const std::string& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+std::string AssetDatabase::ImportError(const std::string& assetPath) {
+    auto it = Db().importErrors.find(assetPath);
+    return it == Db().importErrors.end() ? "" : it->second;
+}
+
+bool AssetDatabase::ReadFile(const std::string& file, std::string& out, std::string* error, size_t maxBytes) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    out.clear();
+    // Non-blocking: opening a named pipe for reading would otherwise wait for a writer forever.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        return fail(folder ? "is a folder, not a file" : "is not a regular file");
+    }
+    if (uint64_t(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail("is larger than the limit of " + std::to_string(maxBytes) + " bytes");
+    }
+    out.resize(size_t(st.st_size));
+    size_t got = 0;
+    for (;;) {
+        // Read until the end, not just the size seen: a file may grow while it is read, up to the limit.
+        if (got == out.size()) {
+            if (out.size() >= maxBytes + 1) break;
+            out.resize(std::min(maxBytes + 1, std::max<size_t>(out.size() * 2, 4096)));
+        }
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            out.clear();
+            return fail(std::strerror(err));
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    if (got > maxBytes) {
+        out.clear();
+        return fail("is larger than the limit of " + std::to_string(maxBytes) + " bytes");
+    }
     return true;
 }
 

@@ -68,12 +68,19 @@ public:
     static std::string Locate(const std::string& assetPath, std::string* kindOut = nullptr);
     // Loads the asset at the path (every call imports again; callers cache).
     static std::shared_ptr<Asset> Load(const std::string& assetPath);
+    // Why the last Load of this asset path failed to import ("" when it did not fail).
+    static std::string ImportError(const std::string& assetPath);
     template <class T>
     static std::shared_ptr<T> Load(const std::string& assetPath) {
         return std::dynamic_pointer_cast<T>(Load(assetPath));
     }
-    // Reads a whole file; false when it cannot be read.
-    static bool ReadFile(const std::string& file, std::string& out);
+    // Reads a whole file; false when it cannot be read, with the reason in *error: not there, a
+    // folder or other non-regular file (a named pipe is never opened, so a read never blocks),
+    // or larger than maxBytes.
+    static bool ReadFile(const std::string& file, std::string& out, std::string* error = nullptr,
+                         size_t maxBytes = kMaxFileBytes);
+    // The largest asset file any reader takes (docs/assets.md, "Limits").
+    static constexpr size_t kMaxFileBytes = size_t(16) << 20;
 };
 
 }  // namespace td

@@ -1,31 +1,59 @@
 #include "engine/assets/scene_io.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
+#include "engine/core/text_limits.h"
 #include "engine/core/world.h"
 
 namespace td {
 
 Json ReadJsonFile(const std::string& file) {
-    std::string text;
-    if (!AssetDatabase::ReadFile(file, text)) throw SceneError(file + ": cannot be read");
+    std::string text, why;
+    if (!AssetDatabase::ReadFile(file, text, &why)) throw SceneError(file + ": cannot be read: " + why);
+    return ParseJsonText(text, file);
+}
+
+Json ParseJsonText(const std::string& text, const std::string& file) {
+    if (std::string problem = CheckJsonText(text); !problem.empty())
+        throw SceneError(file + ": not valid JSON: " + problem);
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw SceneError(file + ": not valid JSON: " + e.what());
+    } catch (const Json::exception& e) {
+        // Syntax errors and numbers past a double's range ("1e9999"). The reader's message
+        // quotes the bytes it stopped at, which may not be UTF-8.
+        throw SceneError(file + ": not valid JSON: " + ValidUtf8(e.what()));
     }
 }
 
 namespace {
+
+// Objects in a built hierarchy and how many levels it has below its root.
+void Measure(const GameObject* go, size_t& count, int& depth, int level = 0) {
+    ++count;
+    depth = std::max(depth, level);
+    for (auto& c : go->children()) Measure(c.get(), count, depth, level + 1);
+}
 
 struct Builder {
     World& world;
     LoadContext ctx;
     bool scene;
     std::vector<GameObject*> roots;
+    size_t objects = 0;
+
+    // Every object of the file counts, copies of templates included, so a file cannot grow past
+    // the limit by including a large template many times.
+    void Count(size_t n, int depth) {
+        objects += n;
+        if (objects > kMaxObjectsPerFile)
+            ctx.Fail("more than " + std::to_string(kMaxObjectsPerFile) + " objects in one file (the limit)");
+        if (depth > kMaxObjectDepth)
+            ctx.Fail("objects nested more than " + std::to_string(kMaxObjectDepth) + " levels deep (the limit)");
+    }
 
     GameObject* Resolve(const std::string& path) {
         if (path.empty()) return nullptr;
@@ -97,7 +125,7 @@ struct Builder {
         Transform3(go, o);
     }
 
-    GameObject* Object(const Json& o, Transform* parent, const std::string& parentPath) {
+    GameObject* Object(const Json& o, Transform* parent, const std::string& parentPath, int level = 0) {
         if (!o.is_object()) {
             ctx.objectPath = parentPath;
             ctx.field.clear();
@@ -117,8 +145,13 @@ struct Builder {
             auto asset = AssetDatabase::Load<TemplateAsset>(tpath);
             if (!asset || !asset->root()) {
                 ctx.field = "template";
-                ctx.Fail("no template at '" + tpath + "'");
+                std::string why = AssetDatabase::ImportError(tpath);
+                ctx.Fail("no template at '" + tpath + "'" + (why.empty() ? "" : " (" + why + ")"));
             }
+            size_t count = 0;
+            int depth = 0;
+            Measure(asset->root(), count, depth);
+            Count(count, level + depth);
             go = world.CloneDetached(asset->root(), parent);
             if (!name.empty()) go->SetName(name);
             else path = parentPath.empty() ? go->name() : parentPath + "/" + go->name();
@@ -128,6 +161,7 @@ struct Builder {
                 ctx.field = "name";
                 ctx.Fail("every object needs a name");
             }
+            Count(1, level);
             go = world.CreateTemplateObject(name, parent);
         }
         if (!parent) roots.push_back(go);
@@ -170,7 +204,7 @@ struct Builder {
                 ctx.field = "children";
                 ctx.Fail("expected an array");
             }
-            for (auto& k : kids) Object(k, go->transform(), path);
+            for (auto& k : kids) Object(k, go->transform(), path, level + 1);
         }
         return go;
     }

@@ -13,9 +13,9 @@ std::string LastComponent(const std::string& path) {
 }
 
 std::shared_ptr<Asset> ImportAudio(const std::string& file, const std::string& assetPath) {
-    std::string bytes;
-    if (!AssetDatabase::ReadFile(file, bytes)) {
-        LogError("audio: cannot read '" + file + "'");
+    std::string bytes, why;
+    if (!AssetDatabase::ReadFile(file, bytes, &why)) {
+        LogError("audio: cannot read '" + file + "': " + why);
         return nullptr;
     }
     std::string error;

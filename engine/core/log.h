@@ -38,8 +38,12 @@ private:
 };
 
 namespace logging {
-// Console on/off, optional file (empty path = none, "-" = stdout only).
-void Configure(bool console, const std::string& filePath, LogLevel minLevel = LogLevel::Info);
+// Console on/off, optional file (empty path = none, "-" = stdout only). A file that cannot be
+// opened (a folder, no permission) leaves the log on the console, says so there, and returns false.
+bool Configure(bool console, const std::string& filePath, LogLevel minLevel = LogLevel::Info);
+// Whether a log file can be written at the path ("" and "-" always can); the reason when not.
+// Commands check their --log option with it before they start.
+bool CheckTarget(const std::string& filePath, std::string& why);
 void SetMinLevel(LogLevel level);
 void Flush();
 void Write(LogLevel level, std::string_view text);

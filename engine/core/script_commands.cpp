@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/text_limits.h"
+
 namespace td {
 namespace {
 std::map<std::string, ScriptCommand>& Table() {
@@ -31,10 +33,8 @@ std::vector<std::string> ScriptCommands::Names() {
 }
 
 bool ScriptCommands::IsNumber(const std::string& s, double* out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size()) return false;
+    double v = 0;
+    if (!ParseFiniteNumber(s, v)) return false;
     if (out) *out = v;
     return true;
 }

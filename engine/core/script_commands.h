@@ -34,7 +34,7 @@ public:
     static std::vector<std::string> Names();
     // Parses a script; on the first bad line returns false with "line N: problem".
     static bool Parse(const std::string& text, std::vector<ScriptLine>& out, std::string& error);
-    // Helpers for validators.
+    // Helpers for validators: a finite decimal number (no "inf", "nan", hex or overflow).
     static bool IsNumber(const std::string& s, double* out = nullptr);
 };
 

@@ -207,6 +207,15 @@ const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
 
 }  // namespace
 
+std::string NotARegularFile(const std::string& path) {
+    for (const std::string& name : {path, path + "-wal", path + "-shm", path + "-journal"}) {
+        struct stat st;
+        if (stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+        return "'" + name + "' is " + (S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a named pipe" : "not a regular file");
+    }
+    return "";
+}
+
 PrefsFile::~PrefsFile() {
     Close();
 }
@@ -224,6 +233,12 @@ OpenOutcome PrefsFile::Open(const std::string& path, int busyTimeoutMs,
                             std::map<std::string, PrefEntry>& values, std::string& why) {
     Close();
     values.clear();
+    // Opening a named pipe would wait for a writer forever, and a device is no store: such a
+    // file is out of reach like a locked one, never moved and never written.
+    if (std::string odd = NotARegularFile(path); !odd.empty()) {
+        why = odd;
+        return OpenOutcome::Unavailable;
+    }
     bool checked = false;
     if (Exists(path)) {
         // Judge an existing file through a read-only connection first: closing a read-write one
@@ -338,6 +353,10 @@ bool PrefsFile::Commit(bool clearFirst, const PrefChanges& changes, std::string&
 
 bool LoadReadOnly(const std::string& path, int busyTimeoutMs, std::map<std::string, PrefEntry>& values,
                   std::string& why) {
+    if (std::string odd = NotARegularFile(path); !odd.empty()) {
+        why = odd;
+        return false;
+    }
     int failure = SQLITE_OK;
     auto load = [&](const std::string& name, int flags) {
         sqlite3* db = nullptr;

@@ -47,6 +47,10 @@ class PrefsFile {
     sqlite3_stmt* m_del = nullptr;
 };
 
+// "" when the store's file and its journal files are regular files or absent; else which one is
+// not ("'.../prefs.sqlite' is a named pipe").
+std::string NotARegularFile(const std::string& path);
+
 // Reads the values of a store that cannot be opened for writing (a read-only profile).
 bool LoadReadOnly(const std::string& path, int busyTimeoutMs, std::map<std::string, PrefEntry>& values,
                   std::string& why);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/assets/scene_io.h"
+
 namespace td {
 
 namespace {
@@ -80,12 +82,8 @@ bool ParseColor(const Json& v, glm::vec4& out) {
 }
 
 std::shared_ptr<Material> Material::Parse(const std::string& text, const std::string& file) {
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        Fail(file, std::string("not valid JSON: ") + e.what());
-    }
+    // Size, NUL bytes, nesting and syntax; the error names the file.
+    Json doc = ParseJsonText(text, file);
     if (!doc.is_object()) Fail(file, "a material must be a JSON object");
     auto m = std::make_shared<Material>();
     for (auto it = doc.begin(); it != doc.end(); ++it) {

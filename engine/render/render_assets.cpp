@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/assets/scene_io.h"
 #include "engine/core/log.h"
 #include "engine/render/glyph_mesh.h"
 #include "engine/render/procedural_mesh.h"
@@ -15,14 +16,14 @@ namespace {
 }
 
 std::shared_ptr<Asset> ImportMesh(const std::string& file, const std::string&) {
-    std::string text;
-    if (!AssetDatabase::ReadFile(file, text)) Fail(file, "cannot be read");
+    std::string text, why;
+    if (!AssetDatabase::ReadFile(file, text, &why)) Fail(file, "cannot be read: " + why);
     return ParseMeshFile(text, file);
 }
 
 std::shared_ptr<Asset> ImportMaterial(const std::string& file, const std::string&) {
-    std::string text;
-    if (!AssetDatabase::ReadFile(file, text)) Fail(file, "cannot be read");
+    std::string text, why;
+    if (!AssetDatabase::ReadFile(file, text, &why)) Fail(file, "cannot be read: " + why);
     return Material::Parse(text, file);
 }
 
@@ -102,12 +103,8 @@ void ReadVectors(const Json& doc, const char* key, int n, std::vector<float>& ou
 }  // namespace
 
 std::shared_ptr<Mesh> ParseMeshFile(const std::string& text, const std::string& file) {
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        Fail(file, std::string("not valid JSON: ") + e.what());
-    }
+    // Size, NUL bytes, nesting and syntax; the error names the file.
+    Json doc = ParseJsonText(text, file);
     if (!doc.is_object()) Fail(file, "a mesh must be a JSON object");
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "positions" && it.key() != "normals" && it.key() != "uvs" && it.key() != "triangles")
@@ -142,7 +139,9 @@ std::shared_ptr<Mesh> ParseMeshFile(const std::string& text, const std::string& 
     auto problems = mesh->Validate();
     if (!problems.empty()) {
         std::string all;
-        for (auto& p : problems) all += (all.empty() ? "" : "; ") + p;
+        // The first 20 problems and a count: a broken mesh can have one per triangle.
+        for (size_t i = 0; i < problems.size() && i < 20; ++i) all += (all.empty() ? "" : "; ") + problems[i];
+        if (problems.size() > 20) all += "; and " + std::to_string(problems.size() - 20) + " more";
         Fail(file, all);
     }
     if (computeNormals) mesh->RecalculateNormals();

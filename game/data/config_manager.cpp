@@ -22,8 +22,8 @@ void ConfigManager::OnInit() {
 
 std::string ConfigManager::GetConfig(const std::string& name, const std::string& path) {
     Log("加载下载目录的" + name);
-    std::string text;
-    if (!AssetDatabase::ReadFile(path, text)) throw ConfigError("cannot read the file " + path);
+    std::string text, why;
+    if (!AssetDatabase::ReadFile(path, text, &why)) throw ConfigError("cannot read the file " + path + ": " + why);
     return text;
 }
 

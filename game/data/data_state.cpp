@@ -2,6 +2,8 @@
 // record, the skin-progress string and, per configuration table, its record count or its
 // load error.
 #include "engine/core/state_dump.h"
+#include "engine/core/text_limits.h"
+#include "game/data/saved_record.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/data/app_data.h"
 #include "game/data/config_manager.h"
@@ -14,6 +16,9 @@ namespace td {
 namespace {
 
 Json ParseOrText(const std::string& text) {
+    // A stored text that is not a sound record is shown as text (the dump replaces bad bytes).
+    if (text.size() > kMaxSavedRecordBytes || !CheckJsonText(text, kMaxSavedRecordNesting).empty())
+        return Json(Abbreviate(text, 4096));
     Json j = Json::parse(text, nullptr, false);
     return j.is_discarded() ? Json(text) : j;
 }

@@ -3,6 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/text_limits.h"
+
 namespace td {
 
 namespace {
@@ -159,6 +161,10 @@ const char* KindName(JsonNode::Kind kind) {
 }
 
 JsonNode ParseJsonTree(std::string_view text) {
+    // The reader takes a NUL byte for the end of the text and would load what stands before it
+    // as the whole table; raw NULs are never valid JSON, so the table is malformed.
+    if (std::string problem = CheckJsonText(text, std::numeric_limits<size_t>::max()); !problem.empty())
+        throw ConfigError("malformed JSON: " + problem);
     TreeBuilder builder;
     bool ok = SaxJson::sax_parse(text.begin(), text.end(), &builder);
     if (builder.tooDeep)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/core/text_limits.h"
 #include "engine/prefs/player_prefs.h"
 
 namespace td {
@@ -118,6 +119,15 @@ void SavedRecordReader::Finish() {
 }
 
 SavedJson ParseSavedObject(const std::string& text, std::vector<std::string>& problems) {
+    // A record is a few hundred bytes; a stored text past these limits is damaged, not progress.
+    if (text.size() > kMaxSavedRecordBytes) {
+        problems.emplace_back("larger than " + std::to_string(kMaxSavedRecordBytes) + " bytes");
+        return SavedJson();
+    }
+    if (std::string problem = CheckJsonText(text, kMaxSavedRecordNesting); !problem.empty()) {
+        problems.emplace_back("not valid JSON (" + problem + ")");
+        return SavedJson();
+    }
     SavedJson j = SavedJson::parse(text, nullptr, false);
     if (j.is_discarded()) {
         problems.emplace_back("not valid JSON");

@@ -46,6 +46,9 @@ class SavedRecordReader {
 
 // Parses text as a JSON object; a null value, with the problem noted, when it is not one.
 SavedJson ParseSavedObject(const std::string& text, std::vector<std::string>& problems);
+// Limits of a stored record's text (docs/data.md); past them it is unreadable.
+constexpr size_t kMaxSavedRecordBytes = 1 << 20;
+constexpr size_t kMaxSavedRecordNesting = 16;
 
 // The stored text under key; present=false when the key is absent. A value stored as an
 // integer is handed back as its digits with a problem noted.

@@ -102,6 +102,25 @@ TEST_F(SimCli, BadScriptsAndBrokenStartSceneFailBeforeOrAtStart) {
     EXPECT_NE(broken.out.find("NoSuchThing"), std::string::npos) << broken.out;
 }
 
+// The whole game, not just its start-up: the autopilot plays the first road and the boss war
+// after it, and two runs with the same seed end in the same state, every subsystem included.
+TEST_F(SimCli, AnAutoplayedRoadAndItsWarEndInTheSameStateTwice) {
+    std::vector<std::string> dumps;
+    for (const char* name : {"a", "b"}) {
+        const fs::path state = dir / (std::string(name) + ".json");
+        CmdResult r = Tallydash("sim --autoplay --seconds 45 --seed 3 --profile " + Profile(name) + " --log " +
+                                (dir / (std::string(name) + ".log")).string() + " --state " + state.string());
+        ASSERT_EQ(r.code, 0) << r.out;
+        dumps.push_back(ReadAll(state));
+    }
+    auto end = nlohmann::json::parse(dumps[0]);
+    ASSERT_TRUE(end["war"].contains("lastGameFinish")) << end["war"].dump();
+    EXPECT_EQ(end["war"]["lastGameFinish"][0], 1) << "the war was fought and won";
+    EXPECT_EQ(end["gameType"], "GameWin");
+    EXPECT_EQ(std::hash<std::string>{}(dumps[0]), std::hash<std::string>{}(dumps[1]));
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
+
 TEST_F(SimCli, HelpAndVersionOnEveryCommand) {
     for (const char* cmd : {"--help", "sim --help", "play --help", "prefs --help", "--version"}) {
         CmdResult r = Tallydash(cmd);

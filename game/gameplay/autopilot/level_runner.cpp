@@ -8,9 +8,11 @@
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
 #include "engine/core/random.h"
+#include "engine/core/stop_signal.h"
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/data/app_data.h"
+#include "game/data/asset_path_util.h"
 #include "game/data/user.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/child_monster_pools.h"
@@ -106,6 +108,11 @@ RoadRun LevelRunner::PlayRoad(int road, int startNumber) {
     if (TheRoad* built = GameRoad::Existing() ? GameRoad::Existing()->currentRoad() : nullptr) {
         run.length = built->roadLength;
         if (RoadBoss* boss = built->Boss.Get()) run.bossCount = boss->count;
+    } else {
+        // Nothing to play: say why instead of waiting out the time limit on an empty level.
+        run.roadError = AssetDatabase::ImportError(AssetPaths::Road(road));
+        if (run.roadError.empty()) run.roadError = "no road '" + AssetPaths::Road(road) + "' was built";
+        return run;
     }
     double begin = Time::timeAsDouble();
     double runStart = -1, finishLine = -1;
@@ -120,6 +127,10 @@ RoadRun LevelRunner::PlayRoad(int road, int startNumber) {
         if (finishLine < 0 && player->finishing()) finishLine = Time::timeAsDouble();
         if (run.predicted == 0 && Autopilot::route().found) run.predicted = Autopilot::route().predicted;
         if (g_outcome.bossWar || g_outcome.finishedZero) break;
+        if (StopSignal::Received()) {
+            run.stopped = true;
+            break;
+        }
     }
     run.rows = int(Autopilot::map().rows.size());
     run.finished = g_outcome.bossWar;

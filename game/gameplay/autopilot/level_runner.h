@@ -29,6 +29,8 @@ struct RoadRun {
     int bossCount = 0;
     double runSeconds = 0;  // game seconds from the start of the run to the finish line
     int64_t predicted = 0;  // what the autopilot's first plan expected at the finish
+    std::string roadError;  // the road could not be built: why (the run is then not played)
+    bool stopped = false;   // a stop signal ended the run early
     int margin() const { return finishNumber - bossCount; }
     bool won() const { return finished && finishNumber > bossCount; }
 };

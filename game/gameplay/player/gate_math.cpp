@@ -1,5 +1,6 @@
 #include "game/gameplay/player/gate_math.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -8,8 +9,9 @@
 namespace td {
 
 namespace {
-int Wrap(int64_t v) {
-    return int(int32_t(uint32_t(uint64_t(v))));
+// Saturates: every operand is a 32-bit number, so no result here overflows 64 bits.
+int Saturate(int64_t v) {
+    return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 }  // namespace
 
@@ -28,9 +30,9 @@ GateResult ApplyGate(int number, const std::string& sign, const std::string& ope
     if (operand == "?") {
         r.random = true;
         if (sign == "+")
-            r.value = Wrap(int64_t(number) + Random::Range(randMin, randMax));
+            r.value = Saturate(int64_t(number) + Random::Range(randMin, randMax));
         else
-            r.value = Wrap(int64_t(float(number) * Random::Range(1.2f, 3.f)));
+            r.value = Saturate(int64_t(float(number) * Random::Range(1.2f, 3.f)));
         return r;
     }
     int n = 0;
@@ -40,13 +42,13 @@ GateResult ApplyGate(int number, const std::string& sign, const std::string& ope
     }
     r.operand = n;
     if (sign == "+")
-        r.value = Wrap(int64_t(number) + n);
+        r.value = Saturate(int64_t(number) + n);
     else if (sign == "-")
-        r.value = Wrap(int64_t(number) - n);
+        r.value = Saturate(int64_t(number) - n);
     else if (sign == "x")
-        r.value = Wrap(int64_t(number) * n);
+        r.value = Saturate(int64_t(number) * n);
     else if (sign == "/")
-        r.value = n == 0 ? 0 : Wrap(int64_t(number) / n);
+        r.value = n == 0 ? 0 : Saturate(int64_t(number) / n);
     return r;
 }
 

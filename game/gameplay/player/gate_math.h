@@ -1,6 +1,7 @@
 // The arithmetic of a number gate: what the player's number becomes when it runs through a gate
-// with a sign ("+", "-", "x", "/") and an operand (a decimal integer or "?"). Numbers are 32-bit
-// and wrap like the game's integers do; dividing by 0 gives 0. A "+?" gate adds a random integer
+// with a sign ("+", "-", "x", "/") and an operand (a decimal integer or "?"). Numbers are 32-bit;
+// a result past the 32-bit range stops at its end (a doubled huge crowd stays huge instead of
+// turning negative and ending the run); dividing by 0 gives 0. A "+?" gate adds a random integer
 // from randMin (inclusive) to randMax (exclusive); any other sign with "?" multiplies by a random
 // factor from 1.2 to 3, cut toward zero.
 #pragma once

@@ -113,8 +113,10 @@ class Builder {
         auto it = cache.find(path);
         if (it == cache.end() || !it->second || !it->second->root()) {
             auto loaded = AssetDatabase::Load<TemplateAsset>(path);
-            if (!loaded || !loaded->root())
-                Fail(line, "the element template '" + path + "' is missing or broken");
+            if (!loaded || !loaded->root()) {
+                const std::string why = AssetDatabase::ImportError(path);
+                Fail(line, "the element template '" + path + "' is missing or broken" + (why.empty() ? "" : " (" + why + ")"));
+            }
             it = cache.insert_or_assign(path, loaded).first;
         }
         return *it->second;
@@ -397,8 +399,9 @@ void RoadBuilder::ClearElementCache() {
 namespace {
 
 std::shared_ptr<Asset> ImportRoad(const std::string& file, const std::string& /*assetPath*/) {
-    std::string text;
-    if (!AssetDatabase::ReadFile(file, text)) throw std::runtime_error(file + ": cannot be read");
+    std::string text, why;
+    if (!AssetDatabase::ReadFile(file, text, &why, RoadDesc::kMaxFileBytes))
+        throw std::runtime_error(file + ": cannot be read: " + why);
     std::string name = file;
     if (auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
     if (auto dot = name.rfind(".road"); dot != std::string::npos) name.erase(dot);

@@ -85,12 +85,18 @@ class Parser {
 
     RoadDesc Run(const std::string& text) {
         m_desc.name = m_name;
-        std::istringstream in(text);
+        // Editors may save a byte-order mark and old-style line ends; neither is part of a line.
+        std::string body = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+        for (size_t i = 0; i < body.size(); ++i)
+            if (body[i] == '\r') {
+                if (i + 1 < body.size() && body[i + 1] == '\n') body.erase(i, 1);
+                else body[i] = '\n';
+            }
+        std::istringstream in(body);
         std::string raw;
         int number = 0;
         while (std::getline(in, raw)) {
             ++number;
-            if (!raw.empty() && raw.back() == '\r') raw.pop_back();
             if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
             Line line;
             line.number = number;
@@ -109,22 +115,31 @@ class Parser {
                 }
             }
             if (!line.keyword.empty()) Handle(line);
+            if (m_desc.elements.size() > RoadDesc::kMaxElements) {
+                Problem(number, "more than " + std::to_string(RoadDesc::kMaxElements) +
+                                    " elements (the limit of a road); the rest of the file is not read");
+                break;
+            }
         }
         Finish();
-        if (!m_problems.empty()) {
-            std::string message = m_name + ".road: " + std::to_string(m_problems.size()) + " problem" +
-                                  (m_problems.size() == 1 ? "" : "s") + ": ";
+        if (m_problemCount > 0) {
+            std::string message = m_name + ".road: " + std::to_string(m_problemCount) + " problem" +
+                                  (m_problemCount == 1 ? "" : "s") + ": ";
             for (size_t i = 0; i < m_problems.size(); ++i) message += (i ? "; " : "") + m_problems[i];
+            if (m_problemCount > m_problems.size())
+                message += "; and " + std::to_string(m_problemCount - m_problems.size()) + " more";
             throw RoadFormatError(message, m_problems);
         }
         return std::move(m_desc);
     }
 
   private:
-    void Problem(int line, const std::string& what) {
-        m_problems.push_back(m_name + ".road line " + std::to_string(line) + ": " + what);
+    // Only the first few problems are kept: a file of a million bad lines is one short message.
+    void Problem(int line, const std::string& what) { Keep(m_name + ".road line " + std::to_string(line) + ": " + what); }
+    void Problem(const std::string& what) { Keep(m_name + ".road: " + what); }
+    void Keep(std::string problem) {
+        if (++m_problemCount <= RoadDesc::kMaxListedProblems) m_problems.push_back(std::move(problem));
     }
-    void Problem(const std::string& what) { m_problems.push_back(m_name + ".road: " + what); }
 
     bool Header(const Line& l, const char* key) {
         auto [it, fresh] = m_headerLines.emplace(key, l.number);
@@ -509,7 +524,8 @@ class Parser {
 
     std::string m_name;
     RoadDesc m_desc;
-    std::vector<std::string> m_problems;
+    std::vector<std::string> m_problems;  // the first kMaxListedProblems
+    size_t m_problemCount = 0;
     std::map<std::string, int> m_headerLines;
     int m_lengthLine = 0;
 };

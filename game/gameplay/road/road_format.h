@@ -14,6 +14,7 @@
 // marker) and checked as a whole: ParseRoad lists every problem it finds, each naming the road and
 // the line, before anything is built.
 #pragma once
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,10 +84,17 @@ struct RoadDesc {
     static constexpr float kLane3 = 1.0f;         // outer lanes of a row of three gates
     static constexpr float kStopDistance = 2.5f;  // finish line to the player's stop point
     static constexpr float kMinStart = 4.0f;      // nothing closer to the start marker
+
+    // Limits of a road file (docs/roads.md): the packaged roads are about 1 KB with 20 elements.
+    static constexpr size_t kMaxFileBytes = 256 * 1024;
+    static constexpr size_t kMaxElements = 1000;  // a row of gates counts each gate
+    static constexpr size_t kMaxListedProblems = 20;
 };
 
 // Parses and checks a road text. name is the road's name ("Road_7") for messages and the result.
-// Throws RoadFormatError listing every problem ("Road_7.road line 12: ...").
+// Throws RoadFormatError listing the problems ("Road_7.road line 12: ..."): the first
+// kMaxListedProblems and how many more there are. A leading byte-order mark is skipped, and lines
+// may end in LF, CRLF or CR.
 RoadDesc ParseRoad(const std::string& text, const std::string& name);
 
 }  // namespace td

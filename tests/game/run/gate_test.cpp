@@ -24,8 +24,11 @@ TEST(GateMath, EveryOperation) {
         {-7, "/", "2", -3},
         {3, "-", "5", -2},
         {10, "%", "2", 10},      // unknown sign: unchanged
-        {1 << 30, "x", "4", 0},  // 32-bit numbers wrap
-        {2147483647, "+", "1", -2147483647 - 1},
+        // Past the 32-bit range a number stops at its end instead of wrapping negative.
+        {1 << 30, "x", "4", 2147483647},
+        {2147483647, "+", "1", 2147483647},
+        {-2147483647, "-", "5", -2147483647 - 1},
+        {-(1 << 30), "x", "3", -2147483647 - 1},
     };
     for (const Case& c : cases) {
         GateResult r = ApplyGate(c.number, c.sign, c.operand, 10, 50);

@@ -2,7 +2,11 @@
 // unwritable or corrupt store, and the `events` summary read back from it.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -196,6 +200,78 @@ TEST_F(EventStoreTest, EventsCommandWithoutAStoreFails) {
     EXPECT_EQ(RunEventsCommand((dir / "nowhere").string(), false, out, err), 1);
     EXPECT_NE(err.str().find("no event store"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "nowhere"));  // reading never creates one
+}
+
+
+// A file that is a database but not an event store: an `events` table of other columns (with and
+// without a `kind` column for the store's index). Its events would be "lost" on every run.
+TEST_F(EventStoreTest, AStoreOfTheWrongLayoutIsMovedAsideAndStartedAfresh) {
+    for (const char* table : {"CREATE TABLE events (a, b, c)", "CREATE TABLE events (kind TEXT, x INTEGER)"}) {
+        fs::remove_all(dir / "profile");
+        fs::create_directories(dir / "profile");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, table, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO events DEFAULT VALUES", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        log->Clear();
+        {
+            EventStore store;
+            EXPECT_TRUE(store.Open(File())) << table;
+            store.Append(Progress("Start", 1));
+            store.Close();
+        }
+        EXPECT_TRUE(fs::exists(File() + ".corrupt-1")) << table;
+        EXPECT_TRUE(log->Contains("not laid out as an event store")) << table;
+        EXPECT_FALSE(log->Contains("lost")) << table;
+        EXPECT_EQ(Read(File()).size(), 1u) << table;
+        // The next run finds a sound store and moves nothing.
+        EventStore again;
+        EXPECT_TRUE(again.Open(File()));
+        again.Close();
+        EXPECT_FALSE(fs::exists(File() + ".corrupt-2")) << table;
+    }
+}
+
+TEST_F(EventStoreTest, ANamedPipeInTheStoresPlaceIsRefusedWithoutWaiting) {
+    fs::create_directories(dir / "profile");
+    ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+    EventStore store;
+    EXPECT_FALSE(store.Open(File()));  // returns: opening the pipe would wait for a writer
+    store.Append(Progress("Start", 1));
+    EXPECT_FALSE(store.Flush());
+    EXPECT_TRUE(log->Contains("named pipe"));
+    store.Close();
+    EXPECT_TRUE(fs::is_fifo(File())) << "never moved or replaced";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunEventsCommand((dir / "profile").string(), false, out, err), 1);
+}
+
+// Rows written by another program may hold any bytes: the JSON summary replaces what is not
+// UTF-8 instead of aborting.
+TEST_F(EventStoreTest, EventsJsonShowsRowsThatAreNotUtf8) {
+    {
+        EventStore store;
+        ASSERT_TRUE(store.Open(File()));
+        EventRecord error;
+        error.kind = "error";
+        error.name = "Error";
+        error.text1 = std::string("bad \xff\xfe byte");
+        store.Append(error);
+        EventRecord ad;
+        ad.kind = "ad";
+        ad.name = "Show\xc3";
+        ad.text1 = std::string("\xe2\x82");
+        store.Append(ad);
+        store.Close();
+    }
+    std::ostringstream out, err;
+    ASSERT_EQ(RunEventsCommand((dir / "profile").string(), true, out, err), 0) << err.str();
+    nlohmann::json j = nlohmann::json::parse(out.str());
+    const std::string message = j["errors"][0]["message"];
+    EXPECT_EQ(message.rfind("bad \xef\xbf\xbd", 0), 0u) << message;
+    EXPECT_NE(message.find(" byte"), std::string::npos) << message;
+    EXPECT_EQ(j["ads"][0]["action"].get<std::string>().rfind("Show\xef\xbf\xbd", 0), 0u);
 }
 
 }  // namespace
