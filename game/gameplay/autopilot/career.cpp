@@ -35,7 +35,7 @@ std::string Against(const RoadRun& r) {
 }
 
 // The starting number of the reference career, at least, one entry per five roads from road 1.
-constexpr int kCurve[] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
+constexpr int kCurve[] = {1, 1, 3, 4, 6, 8, 11, 14, 18, 20, 20, 20};
 
 }  // namespace
 

@@ -101,6 +101,9 @@ RoadRun LevelRunner::PlayRoad(int road, int startNumber) {
     run.road = road;
     run.startNumber = startNumber;
     if (!m_started) return run;
+    // Each road draws from a stream of its own, so that a road plays the same whatever was
+    // played before it (a war, another road, the same road from another start).
+    Random::InitState(m_options.seed * 1000003u + uint64_t(road));
     AppData::Instance()._Lv = road;
     User::Instance()->Data().curNumberLv = startNumber;
     Globals::Instance().BossHaveHp = 0;

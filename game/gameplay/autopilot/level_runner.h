@@ -5,7 +5,8 @@
 // game screen): fixed frame time, a seed, a profile folder of its own, the asset roots. Each
 // PlayRoad stores the road level and the starting number, prepares the level as the game screen
 // does (GameCenter.CSH), lets the autopilot start and steer, and runs frames until the number
-// reaches the boss (StartBossWar), is used up (GameFinish 0), or the time limit passes.
+// reaches the boss (StartBossWar), is used up (GameFinish 0), or the time limit passes. Every
+// PlayRoad starts the random stream afresh from the seed and the road number.
 #pragma once
 #include <cstdint>
 #include <memory>

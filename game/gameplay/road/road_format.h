@@ -5,6 +5,7 @@
 //     length 75
 //     sky 1
 //     boss 18
+//     start right
 //     gates     10  +4  x2
 //     obstacle  22  3   x=right
 //     plate     34  6
@@ -75,6 +76,7 @@ struct RoadDesc {
     int sky = 0;
     int bossCount = 0;
     float bossDistance = 9.0f;          // from the finish line to the boss
+    float startX = 0;                   // where the number waits for the run, sideways
     std::vector<RoadElement> elements;  // in text order
 
     // Layout constants shared by the builder, the planner and the docs.
@@ -83,6 +85,7 @@ struct RoadDesc {
     static constexpr float kLane3 = 1.0f;         // outer lanes of a row of three gates
     static constexpr float kStopDistance = 2.5f;  // finish line to the player's stop point
     static constexpr float kMinStart = 4.0f;      // nothing closer to the start marker
+    static constexpr float kMaxStartX = 1.2f;     // the waiting number stays clear of the walls
 };
 
 // Parses and checks a road text. name is the road's name ("Road_7") for messages and the result.
