@@ -35,7 +35,7 @@ std::string Against(const RoadRun& r) {
 }
 
 // The starting number of the reference career, at least, one entry per five roads from road 1.
-constexpr int kCurve[] = {1, 1, 3, 4, 6, 8, 11, 14, 18, 20, 20, 20};
+constexpr int kCurve[] = {1, 1, 3, 4, 6, 8, 9, 11, 12, 13, 14, 16};
 
 }  // namespace
 
