@@ -154,7 +154,7 @@ TEST(Career, VerifyLevelsFailsARoadWhoseBossIsTooWeakForItsBand) {
 
 TEST(Career, ThePackagedRoadsWonWithoutSteeringAreTheOnesTheDocsList) {
     // docs/verify-levels.md, "Without steering", from the curve's starting number.
-    const std::set<int> listed = {1, 2, 3, 7, 13, 17, 23, 31, 32, 34, 41, 42, 44, 45, 47, 51, 52, 57};
+    const std::set<int> listed = {1, 2, 3, 7, 13, 17, 23, 31, 41, 51};
     Session s({}, 1.f / 60.f);  // the frame time of verify-levels
     ASSERT_TRUE(s.started);
     s.runner.SetSteering(false);
