@@ -194,6 +194,28 @@ TEST_F(PackagedRoads, HazardsArriveOneKindAtATime) {
             }
 }
 
+TEST_F(PackagedRoads, NoTwoRoadsAreAlike) {
+    // What the runner meets on a road, in order, leaving out where exactly and the props: two roads
+    // with the same gates, hazards and plates would play the same however they are spaced.
+    std::map<std::string, int> seen;
+    for (int n = 1; n <= 60; ++n) {
+        std::string what;
+        for (const RoadElement& e : ReadRoad(n).elements) {
+            switch (e.kind) {
+                case RoadElementKind::Gate: what += "gate " + e.op; break;
+                case RoadElementKind::Obstacle: what += "obstacle " + std::to_string(e.damage); break;
+                case RoadElementKind::Plate: what += "plate " + std::to_string(e.number); break;
+                case RoadElementKind::Hammers: what += "hammers " + std::to_string(e.count); break;
+                case RoadElementKind::Windmill: what += "windmill " + std::to_string(e.damage); break;
+                default: continue;
+            }
+            what += "; ";
+        }
+        auto [at, fresh] = seen.emplace(what, n);
+        EXPECT_TRUE(fresh) << "road " << n << " plays like road " << at->second << ": " << what;
+    }
+}
+
 TEST_F(PackagedRoads, RoadsGrowLongerAndBreathersComeBetween) {
     float early = 0, late = 0;
     for (int n = 1; n <= 10; ++n) early += ReadRoad(n).length;
