@@ -93,6 +93,15 @@ int RunCommand(int argc, char** argv) {
     bool noWar = false;
     verifyCmd->add_flag("--no-war", noWar, "Stop at the finish line instead of fighting the boss war");
     verifyCmd->add_option("--log", verify.logFile, "Log to FILE");
+    verifyCmd->add_flag("--career", verify.career,
+                        "Play the roads in order as one player: coins carried, starting number bought");
+    bool adsFail = false;
+    verifyCmd->add_flag("--ads-fail", adsFail, "With --career: every rewarded ad fails");
+    verifyCmd->add_option("--five-fold", verify.fiveFoldEvery,
+                          "With --career: take the five-fold reward every Nth won level (0: never)")
+        ->check(CLI::NonNegativeNumber);
+    verifyCmd->add_option("--plot", verify.plotFile, "With --career: where the SVG plot goes ('' for none)")
+        ->default_str("career.svg");
 
     // render-icons
     RenderIconsOptions icons;
@@ -147,6 +156,15 @@ int RunCommand(int argc, char** argv) {
             return 2;
         }
         verify.playWar = !noWar;
+        verify.adsComplete = !adsFail;
+        if (!verify.career && (adsFail || verify.fiveFoldEvery > 0)) {
+            std::cerr << "tallydash verify-levels: --ads-fail and --five-fold go with --career\n";
+            return 2;
+        }
+        if (verify.career && verify.startNumber > 0) {
+            std::cerr << "tallydash verify-levels: --start does not go with --career (the career buys its own)\n";
+            return 2;
+        }
         return RunVerifyLevels(verify, std::cout);
     }
     if (*iconsCmd) return RunRenderIcons(icons, std::cout, std::cerr);

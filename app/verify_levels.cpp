@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/game_host.h"
@@ -13,19 +14,11 @@
 #include "engine/core/stop_signal.h"
 #include "engine/core/time.h"
 #include "game/frame/globals.h"
-#include "game/frame/msg_mng.h"
 #include "game/gameplay/autopilot/level_runner.h"
 
 namespace td {
 
 namespace {
-
-// Roads 1-10 are played with the first starting number; after that the starting number a player
-// earns by winning and spending the coins on upgrades (docs/verify-levels.md).
-constexpr int kCurve[] = {
-    // road 11..60, every five roads
-    2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
-};
 
 std::string Status(const RoadRun& r, bool needWin) {
     if (!r.roadError.empty()) return "NO ROAD";
@@ -36,44 +29,121 @@ std::string Status(const RoadRun& r, bool needWin) {
     return r.won() ? "won" : "finished";
 }
 
-// How the boss war after a finished road ended: GameFinish (1, winnings) or (2, 0).
-struct WarOutcome {
-    bool played = false;
-    int code = 0;
-    int margin = 0;  // winnings, or minus the count the boss carries over
-    double seconds = 0;
-};
+std::string Fixed(double v, int digits = 2) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.*f", digits, v);
+    return b;
+}
 
-struct FinishWatch {
-    bool seen = false;
-    int code = 0;
-    int reward = 0;
-};
-FinishWatch g_watch;
-int g_watchKey = 0;
-void OnGameFinish(Msg& m) { g_watch = {true, m.GetParam<int>(0), m.GetParam<int>(1)}; }
+// What a road's run gave: its number at the finish, or how it ended short of that.
+std::string Reached(const RoadRun& r) {
+    if (r.failed) return "out";
+    if (!r.finished) return "stuck";
+    return std::to_string(r.finishNumber);
+}
 
-WarOutcome PlayWar(LevelRunner& runner, double maxSeconds) {
-    WarOutcome w;
-    g_watch = {};
-    double begin = Time::timeAsDouble();
-    while (!g_watch.seen && Time::timeAsDouble() - begin < maxSeconds && !StopSignal::Received()) runner.Frame();
-    if (!g_watch.seen) return w;
-    w.played = true;
-    w.code = g_watch.code;
-    w.margin = g_watch.code == 1 ? g_watch.reward : -Globals::Instance().BossHaveHp;
-    w.seconds = Time::timeAsDouble() - begin;
-    return w;
+nlohmann::ordered_json RunJson(const RoadRun& r) {
+    nlohmann::ordered_json j;
+    j["start"] = r.startNumber;
+    j["finish"] = r.finishNumber;
+    j["finished"] = r.finished;
+    j["usedUp"] = r.failed;
+    j["won"] = r.won();
+    return j;
+}
+
+int RunCareer(const VerifyOptions& o, LevelRunner& runner, std::ostream& out) {
+    CareerOptions co;
+    co.roads = o.roads;
+    co.adsComplete = o.adsComplete;
+    co.fiveFoldEvery = o.fiveFoldEvery;
+    co.playWar = o.playWar;
+    const bool reference = co.Reference();
+    if (!o.json) {
+        char head[200];
+        std::snprintf(head, sizeof head, "%4s %6s %5s %6s %8s %6s %5s %5s %7s %6s %10s %6s", "road", "coins",
+                      "start", "finish", "straight", "from1", "boss", "war", "margin", "ratio", "band", "coins");
+        out << head << "  status\n";
+    }
+    auto begin = std::chrono::steady_clock::now();
+    auto wall = begin;
+    auto onRoad = [&](const CareerRoad& c) {
+        double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        wall = std::chrono::steady_clock::now();
+        const int margin = c.war.played ? c.war.margin : c.best.margin();
+        if (o.json) {
+            nlohmann::ordered_json j;
+            j["road"] = c.road;
+            j["coinsBefore"] = c.coinsBefore;
+            nlohmann::ordered_json presses = nlohmann::ordered_json::array();
+            for (const CareerPress& p : c.presses)
+                presses.push_back({{"from", p.from},
+                                   {"price", p.price},
+                                   {"byAd", p.byAd},
+                                   {"bought", p.bought},
+                                   {"coinsBefore", p.coinsBefore},
+                                   {"coinsAfter", p.coinsAfter}});
+            j["presses"] = presses;
+            j["start"] = c.start;
+            j["finish"] = c.best.finishNumber;
+            j["boss"] = c.best.bossCount;
+            j["ratio"] = c.ratio;
+            j["band"] = {{"target", c.band.target}, {"lo", c.band.lo}, {"hi", c.band.hi}};
+            if (c.war.played) {
+                j["war"] = c.war.code == 1 ? "won" : "lost";
+                j["warMargin"] = c.war.margin;
+                j["warTime"] = c.war.seconds;
+            }
+            j["margin"] = margin;
+            j["straight"] = RunJson(c.straight);
+            j["lowest"] = RunJson(c.lowest);
+            j["fiveFold"] = c.fiveFold;
+            j["winnings"] = c.winnings;
+            j["coinsAfter"] = c.coinsAfter;
+            j["problems"] = c.problems;
+            j["ok"] = c.ok();
+            j["wall"] = wallSeconds;
+            out << j.dump() << "\n";
+        } else {
+            std::string band = Fixed(c.band.lo) + "-" + Fixed(c.band.hi);
+            std::string war = c.war.played ? (c.war.won() ? "won" : "lost") : "-";
+            std::string straight = Reached(c.straight) + (c.straight.won() ? " W" : "  ");
+            std::string from1 = c.start == 1 ? "=" : Reached(c.lowest);
+            char line[240];
+            std::snprintf(line, sizeof line, "%4d %6d %5d %6s %8s %6s %5d %5s %+7d %6s %10s %6d", c.road, c.coinsBefore,
+                          c.start, Reached(c.best).c_str(), straight.c_str(), from1.c_str(), c.best.bossCount,
+                          war.c_str(), margin, Fixed(c.ratio).c_str(), band.c_str(), c.coinsAfter);
+            out << line << "  " << (c.ok() ? "ok" : "OFF CURVE") << "\n";
+        }
+        out.flush();
+    };
+    std::vector<CareerRoad> roads = Career::Play(runner, co, onRoad);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    int bad = 0;
+    for (auto& c : roads) bad += c.ok() ? 0 : 1;
+    if (!o.plotFile.empty()) {
+        std::ofstream plot(o.plotFile, std::ios::binary | std::ios::trunc);
+        plot << Career::Plot(roads);
+        if (!plot.good()) {
+            out << "verify-levels: the plot cannot be written to '" << o.plotFile << "'\n";
+            return 2;
+        }
+    }
+    if (!o.json) {
+        for (auto& c : roads)
+            for (auto& p : c.problems) out << "road " << c.road << ": " << p << "\n";
+        const CareerRoad* last = roads.empty() ? nullptr : &roads.back();
+        out << "career of " << roads.size() << " road(s) in " << Fixed(seconds, 1) << " s"
+            << (reference ? "" : " (not the reference career: only wins are checked)") << ": starting number "
+            << (last ? last->start : 1) << " at the last road, " << (last ? last->coinsAfter : 0)
+            << " coins left";
+        if (!o.plotFile.empty()) out << "; plot in " << o.plotFile;
+        out << "\n" << (bad == 0 ? "every road on the curve\n" : std::to_string(bad) + " road(s) off the curve\n");
+    }
+    return bad == 0 ? 0 : 1;
 }
 
 }  // namespace
-
-int CurveStartNumber(int road) {
-    if (road <= 10) return 1;
-    int step = (road - 11) / 5;
-    if (step >= int(std::size(kCurve))) step = int(std::size(kCurve)) - 1;
-    return kCurve[step];
-}
 
 bool ParseRoadList(const std::string& text, std::vector<int>& out, std::string& error) {
     out.clear();
@@ -156,7 +226,12 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
         fs::remove_all(profile, ec);
         return 2;
     }
-    if (o.playWar) MsgMng::AddListener(MsgTypeEnum::GameFinish, MsgHandler::Static(&OnGameFinish, &g_watchKey));
+    if (o.career) {
+        int code = RunCareer(o, runner, out);
+        runner.Stop();
+        fs::remove_all(profile, ec);
+        return code;
+    }
     if (!o.json) {
         char head[200];
         std::snprintf(head, sizeof head, "%4s %7s %5s %6s %7s %5s %7s %7s", "road", "length", "rows", "start",
@@ -166,7 +241,7 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
             std::snprintf(head, sizeof head, " %5s %7s %7s", "war", "result", "wartime");
             out << head;
         }
-        out << "  status\n";
+        out << "  ratio  status\n";
     }
     int bad = 0;
     // SIGTERM and SIGINT end the road being played; the table so far stays, the session's store
@@ -182,9 +257,16 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
         bool needWin = o.startNumber == 0;
         std::string status = Status(r, needWin);
         bool ok = r.finished && (!needWin || r.won());
-        WarOutcome war;
+        // From the curve the war must also be as close as the road's band asks.
+        const MarginBand band = CareerBand(road);
+        const double ratio = r.bossCount > 0 ? double(r.finishNumber) / r.bossCount : 0;
+        if (ok && needWin && !band.Holds(ratio)) {
+            status = ratio < band.lo ? "BELOW BAND" : "ABOVE BAND";
+            ok = false;
+        }
+        WarRun war;
         if (o.playWar && r.finished && !StopSignal::Received()) {
-            war = PlayWar(runner, 60);
+            war = runner.PlayWar(60);
             if (!war.played) {
                 status = StopSignal::Received() ? "STOPPED" : "WAR STUCK";
                 ok = false;
@@ -205,6 +287,8 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
             j["finish"] = r.finishNumber;
             j["boss"] = r.bossCount;
             j["margin"] = r.margin();
+            j["ratio"] = ratio;
+            j["band"] = {{"target", band.target}, {"lo", band.lo}, {"hi", band.hi}};
             j["predicted"] = r.predicted;
             j["time"] = r.runSeconds;
             if (war.played) {
@@ -229,13 +313,12 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
                 else std::snprintf(line, sizeof line, " %5s %7s %7s", "-", "-", "-");
                 out << line;
             }
-            out << "  " << status << "\n";
+            out << "  " << Fixed(ratio) << "  " << status << "\n";
             // The reason a road could not be played belongs on the console, not only in the log.
             if (!r.roadError.empty()) out << "     road " << road << ": " << r.roadError << "\n";
         }
         out.flush();
     }
-    if (o.playWar) MsgMng::RemoveListener(MsgTypeEnum::GameFinish, MsgHandler::Static(&OnGameFinish, &g_watchKey));
     runner.Stop();
     fs::remove_all(profile, ec);
     StopSignal::Uninstall();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "game/gameplay/autopilot/career.h"
 #include "game/gameplay/autopilot/level_runner.h"
 
 namespace td::test {
@@ -17,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// docs/verify-levels.md: 1 up to road 10, then one more every five roads.
+// docs/verify-levels.md: the starting number the reference career has at least by then.
 int CurveStart(int road) {
-    return road <= 10 ? 1 : std::min(20, 2 + (road - 11) / 5);
+    return CurveStartNumber(road);
 }
 
 TEST(VerifyLevels, ASpreadOfRoadsIsFinishedAndWonOnTheAutopilotsPath) {

@@ -143,7 +143,7 @@ void Autopilot::OnBeforeFrame() {
             if (GameCenter* center = GameCenter::Existing()) center->KSYX();
         return;
     }
-    if (state != GameType::GameIng || !p->isMove || p->finishing()) {
+    if (state != GameType::GameIng || !p->isMove || p->finishing() || !s.options.steer) {
         Release();
         return;
     }

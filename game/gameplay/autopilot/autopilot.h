@@ -22,6 +22,7 @@ struct AutopilotOptions {
     bool startRuns = true;     // start the run when a level waits for it
     float lookSeconds = 1.5f;  // time spent looking at a new road before starting
     float sideSpeed = 4.0f;    // sideways speed it steers with, world units per second
+    bool steer = true;         // false: it starts the run and never touches the screen again
 };
 
 class Autopilot {

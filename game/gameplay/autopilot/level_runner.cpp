@@ -29,6 +29,9 @@ struct Outcome {
     bool bossWar = false;
     int bossWarNumber = 0;
     bool finishedZero = false;
+    bool finishSeen = false;  // any GameFinish, with its two arguments
+    int finishCode = 0;
+    int finishReward = 0;
 };
 Outcome g_outcome;
 int g_listenKey = 0;
@@ -39,6 +42,9 @@ void OnStartBossWar(Msg& msg) {
 }
 void OnGameFinish(Msg& msg) {
     if (msg.GetParam<int>(0) == 0) g_outcome.finishedZero = true;
+    g_outcome.finishSeen = true;
+    g_outcome.finishCode = msg.GetParam<int>(0);
+    g_outcome.finishReward = msg.GetParam<int>(1);
 }
 }  // namespace
 
@@ -97,6 +103,9 @@ RoadRun LevelRunner::PlayRoad(int road, int startNumber) {
     run.road = road;
     run.startNumber = startNumber;
     if (!m_started) return run;
+    // Each road draws from a stream of its own, so that a road plays the same whatever was
+    // played before it (a war, another road, the same road from another start).
+    Random::InitState(m_options.seed * 1000003u + uint64_t(road));
     AppData::Instance()._Lv = road;
     User::Instance()->Data().curNumberLv = startNumber;
     Globals::Instance().BossHaveHp = 0;
@@ -138,6 +147,26 @@ RoadRun LevelRunner::PlayRoad(int road, int startNumber) {
     run.finishNumber = g_outcome.bossWar ? g_outcome.bossWarNumber : (player ? player->MyNumber : 0);
     if (runStart >= 0) run.runSeconds = (finishLine >= 0 ? finishLine : Time::timeAsDouble()) - runStart;
     return run;
+}
+
+WarRun LevelRunner::PlayWar(double maxSeconds) {
+    WarRun w;
+    if (!m_started || !g_outcome.bossWar) return w;
+    g_outcome.finishSeen = false;
+    double begin = Time::timeAsDouble();
+    while (!g_outcome.finishSeen && Time::timeAsDouble() - begin < maxSeconds && !StopSignal::Received()) Frame();
+    if (!g_outcome.finishSeen) return w;
+    w.played = true;
+    w.code = g_outcome.finishCode;
+    w.margin = w.code == 1 ? g_outcome.finishReward : -Globals::Instance().BossHaveHp;
+    w.seconds = Time::timeAsDouble() - begin;
+    return w;
+}
+
+void LevelRunner::SetSteering(bool steer) {
+    if (!m_started || !m_options.useAutopilot || m_options.autopilot.steer == steer) return;
+    m_options.autopilot.steer = steer;
+    Autopilot::Enable(m_pointer, m_options.autopilot);
 }
 
 void LevelRunner::Stop() {

@@ -5,7 +5,8 @@
 // game screen): fixed frame time, a seed, a profile folder of its own, the asset roots. Each
 // PlayRoad stores the road level and the starting number, prepares the level as the game screen
 // does (GameCenter.CSH), lets the autopilot start and steer, and runs frames until the number
-// reaches the boss (StartBossWar), is used up (GameFinish 0), or the time limit passes.
+// reaches the boss (StartBossWar), is used up (GameFinish 0), or the time limit passes. Every
+// PlayRoad starts the random stream afresh from the seed and the road number.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,15 @@ struct RoadRun {
     bool won() const { return finished && finishNumber > bossCount; }
 };
 
+// How the boss war after a finished road ended: GameFinish (1, winnings) or (2, 0).
+struct WarRun {
+    bool played = false;  // GameFinish came within the time allowed
+    int code = 0;         // 1 won, 2 lost
+    int margin = 0;       // the winnings, or minus the count the boss carries into the next try
+    double seconds = 0;   // game seconds from the start of the war to GameFinish
+    bool won() const { return played && code == 1; }
+};
+
 struct LevelRunnerOptions {
     std::string assetRoot;              // the packaged assets
     std::vector<std::string> overlays;  // searched first
@@ -54,6 +64,11 @@ class LevelRunner {
     ~LevelRunner();
     bool Start(const LevelRunnerOptions& options, std::string& error);
     RoadRun PlayRoad(int road, int startNumber);
+    // After a PlayRoad that reached the boss: runs frames until the war's GameFinish.
+    WarRun PlayWar(double maxSeconds = 60);
+    // Whether the autopilot steers the coming runs (it always starts them): false plays the
+    // player who starts the run and never touches the screen again.
+    void SetSteering(bool steer);
     // One frame as the host runs it (hooks, then the world's tick).
     void Frame();
     void Stop();

@@ -145,7 +145,7 @@ class Builder {
         const float L = m_desc.length;
         const float back = 6;  // road behind the start marker
         const float arena = m_desc.bossDistance + 12;
-        GameObject* start = Obj("Start", m_root, {0, 0, 0});
+        GameObject* start = Obj("Start", m_root, {m_desc.startX, 0, 0});
         GameObject* end = Obj("End", m_root, {0, 0, L});
         m_road->StartPosObj = Ref<GameObject>(start);
         m_road->EnpPosObj = Ref<GameObject>(end);

@@ -191,6 +191,13 @@ class Parser {
                 else
                     m_desc.bossDistance = d;
             }
+        } else if (k == "start") {
+            // Where the number waits for the run: a lane, so that running straight is a choice.
+            if (!Header(l, "start")) return;
+            if (l.args.size() != 1 || !l.options.empty())
+                return Problem(l.number, "'start' takes one place: left, right, center or an x");
+            float x = 0;
+            if (XValue(l.number, l.args[0], RoadDesc::kMaxStartX, x)) m_desc.startX = x;
         } else if (k == "gates") {
             Row(l);
         } else if (k == "gate") {

@@ -5,6 +5,7 @@
 //     length 75
 //     sky 1
 //     boss 18
+//     start right
 //     gates     10  +4  x2
 //     obstacle  22  3   x=right
 //     plate     34  6
@@ -76,6 +77,7 @@ struct RoadDesc {
     int sky = 0;
     int bossCount = 0;
     float bossDistance = 9.0f;          // from the finish line to the boss
+    float startX = 0;                   // where the number waits for the run, sideways
     std::vector<RoadElement> elements;  // in text order
 
     // Layout constants shared by the builder, the planner and the docs.
@@ -89,6 +91,7 @@ struct RoadDesc {
     static constexpr size_t kMaxFileBytes = 256 * 1024;
     static constexpr size_t kMaxElements = 1000;  // a row of gates counts each gate
     static constexpr size_t kMaxListedProblems = 20;
+    static constexpr float kMaxStartX = 1.2f;     // the waiting number stays clear of the walls
 };
 
 // Parses and checks a road text. name is the road's name ("Road_7") for messages and the result.

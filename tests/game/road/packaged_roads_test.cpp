@@ -87,20 +87,53 @@ TEST_F(PackagedRoads, EveryRoadImportsWithWhatTheRunNeeds) {
     }
 }
 
-TEST_F(PackagedRoads, EveryRoadIsWinnableByTheBossRuleInTimeAndInDisplayRange) {
+TEST_F(PackagedRoads, EveryRoadIsFinishedFromOneAndWinnableInTimeAndInDisplayRange) {
+    // The boss counts are tuned on the career (verify-levels --career); here only what holds
+    // without playing: a cautious run from 1 reaches the finish, and a win is possible at all.
     for (int n = 1; n <= 60; ++n) {
         SCOPED_TRACE("road " + std::to_string(n));
         RoadDesc d = ReadRoad(n);
         RoadPlan p = RoadPlanner::Plan(d, 1, 1.0f);
         ASSERT_TRUE(p.finishes) << p.problem;
-        EXPECT_LT(d.bossCount, p.best);
-        EXPECT_GE(double(d.bossCount), 0.6 * p.best) << "best " << p.best;
-        EXPECT_LE(double(d.bossCount), 0.8 * p.best) << "best " << p.best;
+        EXPECT_LT(d.bossCount, RoadPlanner::Highest(d));
         EXPECT_LE(RoadPlanner::Highest(d), 999)
             << "even the luckiest run stays within the three-digit display";
         EXPECT_GE(p.seconds, 15.0);
         EXPECT_LE(p.seconds, 35.0);
         EXPECT_EQ(d.sky, (n - 1) / 15);
+    }
+}
+
+TEST_F(PackagedRoads, TheWaitingNumberFacesOneGateAndSideObstaclesLeaveTheCentreLaneClear) {
+    // The runner's width is its controller's radius (0.22) each side; a "sliver" is a touch of
+    // less than that radius, or a miss by less than 0.05.
+    const float radius = 0.22f, clear = 0.05f;
+    for (int n = 1; n <= 60; ++n) {
+        SCOPED_TRACE("road " + std::to_string(n));
+        RoadDesc d = ReadRoad(n);
+        // The first row: running straight from the waiting place goes squarely through one gate.
+        const RoadElement* first = nullptr;
+        for (const RoadElement& e : d.elements)
+            if (e.kind == RoadElementKind::Gate && (!first || e.z < first->z)) first = &e;
+        ASSERT_NE(first, nullptr);
+        int inside = 0, touched = 0;
+        for (const RoadElement& e : d.elements) {
+            if (e.kind != RoadElementKind::Gate || e.z != first->z) continue;
+            const float lo = e.x - e.width / 2, hi = e.x + e.width / 2;
+            if (d.startX - radius >= lo && d.startX + radius <= hi) ++inside;
+            if (d.startX + radius > lo && d.startX - radius < hi) ++touched;
+        }
+        EXPECT_EQ(inside, 1) << "start x " << d.startX;
+        EXPECT_EQ(touched, 1) << "the waiting place is on a seam";
+        // Still obstacles: a runner down a lane hits one squarely or passes it clear.
+        for (const RoadElement& e : d.elements) {
+            if (e.kind != RoadElementKind::Obstacle || e.motion.any()) continue;
+            for (float lane : {-RoadDesc::kLane, 0.f, RoadDesc::kLane, d.startX}) {
+                const float gap = std::max(e.x - e.width / 2 - lane, lane - (e.x + e.width / 2));
+                EXPECT_FALSE(gap > 0 && gap < radius + clear)
+                    << "line " << e.line << ": a runner at x " << lane << " clips it by a sliver";
+            }
+        }
     }
 }
 
@@ -159,6 +192,28 @@ TEST_F(PackagedRoads, HazardsArriveOneKindAtATime) {
             if (e.kind == RoadElementKind::Gate) {
                 EXPECT_TRUE(e.op[0] == '+' || e.op[0] == 'x') << n << " " << e.op;
             }
+}
+
+TEST_F(PackagedRoads, NoTwoRoadsAreAlike) {
+    // What the runner meets on a road, in order, leaving out where exactly and the props: two roads
+    // with the same gates, hazards and plates would play the same however they are spaced.
+    std::map<std::string, int> seen;
+    for (int n = 1; n <= 60; ++n) {
+        std::string what;
+        for (const RoadElement& e : ReadRoad(n).elements) {
+            switch (e.kind) {
+                case RoadElementKind::Gate: what += "gate " + e.op; break;
+                case RoadElementKind::Obstacle: what += "obstacle " + std::to_string(e.damage); break;
+                case RoadElementKind::Plate: what += "plate " + std::to_string(e.number); break;
+                case RoadElementKind::Hammers: what += "hammers " + std::to_string(e.count); break;
+                case RoadElementKind::Windmill: what += "windmill " + std::to_string(e.damage); break;
+                default: continue;
+            }
+            what += "; ";
+        }
+        auto [at, fresh] = seen.emplace(what, n);
+        EXPECT_TRUE(fresh) << "road " << n << " plays like road " << at->second << ": " << what;
+    }
 }
 
 TEST_F(PackagedRoads, RoadsGrowLongerAndBreathersComeBetween) {
