@@ -12,6 +12,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/ui/ui_install.h"
 #include "platform/network.h"
 #include "platform/outside_services.h"
 
@@ -38,6 +39,9 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
     Screen::SetSize(o.screenWidth, o.screenHeight);
     Time::Reset();
     Random::InitState(o.seed);
+
+    // Module wiring: what the program is made of, in one list.
+    ui::InstallUiModule();
 
     AssetDatabase::SetRoot(AssetDatabase::FindDefaultRoot(ExecutableDir()));
     AssetDatabase::ClearOverlays();
