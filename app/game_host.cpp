@@ -12,7 +12,10 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
-#include "engine/ui/ui_install.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "game/ui/game_ui_install.h"
+#include "game/ui/language.h"
 #include "platform/network.h"
 #include "platform/outside_services.h"
 
@@ -41,7 +44,9 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
     Random::InitState(o.seed);
 
     // Module wiring: what the program is made of, in one list.
-    ui::InstallUiModule();
+    InstallGameUi();
+    ui::Localization::SetLanguage(o.language.empty() ? SystemLanguage() : o.language);
+    ui::UiScreen::SetSafeArea({o.safeLeft, o.safeRight, o.safeTop, o.safeBottom});
 
     AssetDatabase::SetRoot(AssetDatabase::FindDefaultRoot(ExecutableDir()));
     AssetDatabase::ClearOverlays();
@@ -73,6 +78,7 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
 
     m_world = std::make_unique<World>();
     InstallSceneLoader(*m_world);
+    AttachTestAdScreen(*m_world);
     Input::Reset();
     Input::SetSource(&m_pointer);
     m_started = true;

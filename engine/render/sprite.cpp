@@ -71,7 +71,17 @@ bool ParseSpriteSideFile(const std::string& text, Sprite& sprite, std::string* e
 std::shared_ptr<Sprite> Sprites::FindQuiet(const std::string& path) {
     auto& c = Cache();
     if (auto it = c.byPath.find(path); it != c.byPath.end()) return it->second;
-    auto sprite = AssetDatabase::Load<Sprite>(path);
+    std::shared_ptr<Sprite> sprite;
+    if (path == kBuiltinWhite) {
+        // A plain white square, for tinted rectangles that must draw whatever art is packaged.
+        sprite = std::make_shared<Sprite>();
+        sprite->path = path;
+        sprite->pixels = std::make_shared<Image>();
+        sprite->pixels->width = sprite->pixels->height = 4;
+        sprite->pixels->rgba.assign(4 * 4 * 4, 255);
+    } else {
+        sprite = AssetDatabase::Load<Sprite>(path);
+    }
     c.byPath.emplace(path, sprite);
     return sprite;
 }

@@ -37,6 +37,8 @@ bool ParseSpriteSideFile(const std::string& text, Sprite& sprite, std::string* e
 
 class Sprites {
   public:
+    // A plain white square made in code (not a file).
+    static constexpr const char* kBuiltinWhite = "builtin:white";
     // The sprite at the asset path, or nullptr (logged once per path) when there is none.
     static std::shared_ptr<Sprite> Find(const std::string& path);
     // As Find, without logging a missing path.

@@ -12,6 +12,7 @@ struct TextState {
     std::shared_ptr<TextSource> source;
     std::string language = "en";
     Localization::Lookup lookup;
+    std::function<bool()> readiness;
     uint64_t revision = 1;
     std::unordered_set<std::string> reportedKeys;
 };
@@ -40,7 +41,11 @@ void Localization::SetLookup(Lookup lookup) {
     State().lookup = std::move(lookup);
     Touch();
 }
-bool Localization::ready() { return bool(State().lookup); }
+void Localization::SetReadiness(std::function<bool()> ready) {
+    State().readiness = std::move(ready);
+    Touch();
+}
+bool Localization::ready() { return State().lookup && (!State().readiness || State().readiness()); }
 uint64_t Localization::revision() { return State().revision; }
 void Localization::Touch() { ++State().revision; }
 

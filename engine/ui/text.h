@@ -48,7 +48,10 @@ class Localization {
     static void SetLanguage(const std::string& code);
     static const std::string& language();
     static void SetLookup(Lookup lookup);
-    // A table is plugged in (until then localised texts keep what they show, and log nothing).
+    // Whether the table can be read yet (the game's loads it after start-up).
+    static void SetReadiness(std::function<bool()> ready);
+    // A table is plugged in and readable (until then localised texts keep what they show, and
+    // log nothing).
     static bool ready();
     // Bumped whenever the language or the table changes; localised texts refresh then.
     static uint64_t revision();

@@ -100,6 +100,14 @@ void UiSystem::Refresh(bool force) {
     uint64_t frame = Time::frameCount();
     if (!force && frame == m_refreshedFrame) return;
     m_refreshedFrame = frame;
+    if (!m_inHooks && !m_hooks.empty()) {
+        m_inHooks = true;
+        std::erase_if(m_hooks, [](const RefreshHook& h) { return !HandleTable::Resolve(h.owner); });
+        auto hooks = m_hooks;
+        for (auto& h : hooks)
+            if (HandleTable::Resolve(h.owner)) h.fn();
+        m_inHooks = false;
+    }
     ++m_layoutStamp;
     m_groupCount = 0;
     m_items.clear();
@@ -134,6 +142,11 @@ void UiSystem::Refresh(bool force) {
     for (size_t i = 0; i < m_groupCount; ++i) order.push_back(&m_groups[i]);
     std::stable_sort(order.begin(), order.end(), [](const Group* a, const Group* b) { return a->order < b->order; });
     for (Group* g : order) m_items.insert(m_items.end(), g->items.begin(), g->items.end());
+}
+
+void UiSystem::AddRefreshHook(Object* owner, std::function<void()> fn) {
+    m_hooks.push_back({owner->Handle(), std::move(fn)});
+    m_refreshedFrame = ~uint64_t(0);
 }
 
 UiSystem::Hit UiSystem::HitTest(glm::vec2 p) const {

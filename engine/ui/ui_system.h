@@ -19,6 +19,7 @@
 // mesh for all canvases, cut into a draw call per run of one sprite atlas page.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,10 @@ class UiSystem : public WorldSystem {
 
     bool pressCaptured() const { return m_capture.active; }
 
+    // Runs fn at the start of every layout pass, so what it mirrors (the test ads' state) is
+    // current whenever the UI is laid out, hit or drawn. owner's destruction drops it.
+    void AddRefreshHook(Object* owner, std::function<void()> fn);
+
   private:
     struct Group {
         int order = 0;
@@ -120,6 +125,12 @@ class UiSystem : public WorldSystem {
     void Send(GameObject* handler, void (PointerHandler::*event)());
 
     World& m_world;
+    struct RefreshHook {
+        ObjectHandle owner;
+        std::function<void()> fn;
+    };
+    std::vector<RefreshHook> m_hooks;
+    bool m_inHooks = false;
     std::vector<Ref<Canvas>> m_canvases;
     std::vector<Group> m_groups;
     size_t m_groupCount = 0;
