@@ -53,6 +53,8 @@ int RunCommandLine(int argc, char** argv) {
     auto* simCmd = app.add_subcommand("sim", "Run the game headless");
     addHostOptions(simCmd, sim.host);
     addScreenOptions(simCmd, simLang, simSafe, "en, so logs stay the same everywhere");
+    std::string simScreen;
+    simCmd->add_option("--screen", simScreen, "Screen size in pixels WxH (default 750x1334)");
     simCmd->add_option("--seconds", sim.seconds, "Game seconds to run")->default_str("10");
     simCmd->add_option("--dt", sim.dt, "Fixed frame time in seconds")->default_str("1/60");
     simCmd->add_option("--state", sim.stateFile, "Write the state dump at the end to FILE, or - for stdout");
@@ -130,6 +132,15 @@ int RunCommandLine(int argc, char** argv) {
         return true;
     };
     if (*simCmd && !applyScreenOptions("sim", simLang, simSafe, "en", sim.host)) return 2;
+    if (*simCmd && !simScreen.empty()) {
+        int w = 0, h = 0;
+        if (std::sscanf(simScreen.c_str(), "%dx%d", &w, &h) != 2 || w < 100 || h < 100 || w > 8192 || h > 8192) {
+            std::cerr << "tallydash sim: --screen wants WxH pixels, for example 1080x2400\n";
+            return 2;
+        }
+        sim.host.screenWidth = w;
+        sim.host.screenHeight = h;
+    }
     if (!*simCmd && !*verifyCmd && !applyScreenOptions("play", playLang, playSafe, "", play.host)) return 2;
 
     if (*simCmd) {
