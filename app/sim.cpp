@@ -16,6 +16,10 @@
 #include "engine/core/time.h"
 #include "engine/ui/ui_system.h"
 #include "game/gameplay/autopilot/autopilot.h"
+#include "game/services/banner_ad.h"
+#include "game/services/interstitial_ad.h"
+#include "game/services/mrec_ad.h"
+#include "game/services/rewarded_video_ad.h"
 
 namespace td {
 namespace {
@@ -89,6 +93,23 @@ void RegisterUiScriptCommands() {
                                   g_host->pointer().Down(at);
                               }});
     ScriptCommands::Register({"release", 0, 0, "release", nullptr, [](const auto&) { g_host->pointer().Up(); }});
+    // Asks the game's ad wrappers for an ad, as the screens do, to see an ad's placement and
+    // drive its controls before any screen asks for one.
+    ScriptCommands::Register(
+        {"showad", 1, 1, "showad rewarded|interstitial|banner|mrec",
+         [](const std::vector<std::string>& a) -> std::string {
+             const std::string& f = a[0];
+             return f == "rewarded" || f == "interstitial" || f == "banner" || f == "mrec"
+                        ? ""
+                        : "'showad' wants rewarded, interstitial, banner or mrec, not '" + f + "'";
+         },
+         [](const auto& a) {
+             auto answer = [f = a[0]](bool ok) { Log("showad " + f + ": answered " + (ok ? "true" : "false")); };
+             if (a[0] == "rewarded") RewardedVideoAD::Instance()->Show(answer);
+             else if (a[0] == "interstitial") InterstitialAD::Instance()->Show(answer);
+             else if (a[0] == "banner") BannerAD::Instance()->Show();
+             else MrecAD::Instance()->Show();
+         }});
 }
 
 void AdvanceDrags(float dt) {
