@@ -220,3 +220,41 @@ TEST_F(UiMeshTest, DrawsImagesAndSignedDistanceTextOverTheScene) {
 
 }  // namespace
 }  // namespace td::ui::testing
+
+namespace td::ui {
+// A stand-in atlas with the text engine's atlas operations, to check the adapter passes them on.
+struct FakeAtlas {
+    uint8_t pixel = 7;
+    int grows = 0;
+    const uint8_t* Pixels() const { return &pixel; }
+    int Width() const { return 1 << grows; }
+    int Height() const { return 1; }
+    uint64_t Generation() const { return uint64_t(grows) + 10; }
+};
+TextLayout LayoutText(FakeAtlas& atlas, std::string_view utf8, const TextStyle& style, glm::vec2 box) {
+    ++atlas.grows;
+    TextLayout l;
+    l.fontSize = style.fontSize;
+    l.lines = int(utf8.size());
+    l.extent = box;
+    return l;
+}
+}  // namespace td::ui
+
+#include "engine/ui/glyph_atlas_source.h"
+
+TEST(GlyphAtlasSource, PassesTheTextEnginesLayoutAndAtlasThrough) {
+    using namespace td::ui;
+    auto atlas = std::make_shared<FakeAtlas>();
+    GlyphAtlasSource<FakeAtlas> source(atlas, 8, 48);
+    TextStyle style;
+    style.fontSize = 20;
+    TextLayout l = source.Layout("abc", style, {100, 50});
+    EXPECT_EQ(l.lines, 3);
+    EXPECT_EQ(l.fontSize, 20);
+    EXPECT_EQ(source.AtlasWidth(), 2);
+    EXPECT_EQ(source.AtlasGeneration(), 11u);
+    EXPECT_EQ(*source.AtlasPixels(), 7);
+    EXPECT_EQ(source.SpreadPixels(), 8);
+    EXPECT_EQ(source.EmPixels(), 48);
+}
