@@ -17,14 +17,19 @@ void Selectable::ApplyLook() {
     bool pressed = m_pressed && !disabled;
     g->SetTint(disabled ? disabledColor : pressed ? pressedColor : normalColor);
     if (auto* img = dynamic_cast<Image*>(g)) {
-        if (!m_haveNormalSprite) {
-            m_normalSprite = img->sprite;
-            m_haveNormalSprite = true;
+        // A pressed or disabled sprite stands in only while that state lasts; the image's own
+        // sprite (which code may change, such as a sound switch's icon) comes back after.
+        const std::string* swap = disabled && !disabledSprite.empty() ? &disabledSprite
+                                  : pressed && !pressedSprite.empty() ? &pressedSprite
+                                                                      : nullptr;
+        if (swap) {
+            if (!m_swapped) m_normalSprite = img->sprite;
+            m_swapped = true;
+            img->sprite = *swap;
+        } else if (m_swapped) {
+            img->sprite = m_normalSprite;
+            m_swapped = false;
         }
-        const std::string& want = disabled && !disabledSprite.empty() ? disabledSprite
-                                  : pressed && !pressedSprite.empty() ? pressedSprite
-                                                                      : m_normalSprite;
-        if (img->sprite != want) img->sprite = want;
     }
 }
 

@@ -76,7 +76,7 @@ class Selectable : public Component, public PointerHandler {
   protected:
     bool m_pressed = false;
     std::string m_normalSprite;
-    bool m_haveNormalSprite = false;
+    bool m_swapped = false;
 };
 
 class Button : public Selectable {

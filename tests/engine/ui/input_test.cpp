@@ -2,6 +2,7 @@
 // not fire, a zero-scale element is not hit, and a press the UI takes never reaches the game.
 #include <gtest/gtest.h>
 
+#include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -152,6 +153,37 @@ TEST_F(PressTest, PlanPressSaysWhyAControlCannotBePressed) {
     EXPECT_FALSE(ui().PlanPress(ui().FindUiObject("Shrunk"), at, why));
     EXPECT_NE(why.find("scaled to nothing"), std::string::npos) << why;
     EXPECT_EQ(ui().FindUiObject("Modal/Dialog"), root->transform()->Find("Modal/Dialog")->gameObject());
+}
+
+}  // namespace
+}  // namespace td::ui::testing
+
+namespace td::ui::testing {
+namespace {
+
+TEST_F(UiFixture, ButtonLooksFollowPressAndInteractableAndGiveBackTheImagesOwnSprite) {
+    GameObject* root = Load(R"(object Canvas
+  canvas
+  object Sound
+    rect center size=200,200
+    image sprite=UI/white
+    button pressed=#808080 disabled=#ffffff80 pressed-sprite=UI/red
+)");
+    GameObject* go = root->transform()->Find("Sound")->gameObject();
+    auto* img = go->GetComponent<Image>();
+    auto* button = go->GetComponent<Button>();
+    // Code changes the icon (sound off); a press shows the pressed sprite, then the new icon again.
+    img->sprite = "UI/panel";
+    pointer.Down({375, 667});
+    world.Tick(1.f / 60);
+    EXPECT_EQ(img->sprite, "UI/red");
+    EXPECT_NEAR(img->tint().r, 128 / 255.f, 1e-4f);
+    pointer.Up();
+    world.Tick(1.f / 60);
+    EXPECT_EQ(img->sprite, "UI/panel");
+    EXPECT_EQ(img->tint(), glm::vec4(1));
+    button->SetInteractable(false);
+    EXPECT_NEAR(img->tint().a, 0.5f, 0.01f);
 }
 
 }  // namespace
