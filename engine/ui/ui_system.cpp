@@ -90,6 +90,7 @@ void UiSystem::Walk(GameObject* go, const Rect& parentLocal, const UiXform& pare
             if (cv->overrideSorting) g = NewGroup(cv->sortingOrder);
         }
         if (g != group || safeChildren) m_panels.push_back(ch);
+        m_nodes.push_back(ch);
         if (auto* lt = ch->GetComponent<LocalizedText>()) lt->Refresh();
         AddItems(ch, local, x, g);
         Walk(ch, local, x, g, false, local, rootScale);
@@ -112,6 +113,7 @@ void UiSystem::Refresh(bool force) {
     m_groupCount = 0;
     m_items.clear();
     m_panels.clear();
+    m_nodes.clear();
     std::erase_if(m_canvases, [](const Ref<Canvas>& c) { return !c; });
     const glm::vec2 screen(float(Screen::width()), float(Screen::height()));
     const SafeAreaInsets& inset = UiScreen::safeArea();
@@ -353,18 +355,17 @@ Json UiSystem::DumpState() {
     for (GameObject* p : m_panels) panels.push_back(p->transform()->Path());
     out["panels"] = panels;
     Json texts = Json::array(), buttons = Json::array(), toggles = Json::array(), fills = Json::array();
-    GameObject* last = nullptr;
     for (const Item& it : m_items) {
         if (auto* t = dynamic_cast<Text*>(it.graphic)) texts.push_back({{"path", it.object->transform()->Path()}, {"text", t->text}});
         if (auto* img = dynamic_cast<Image*>(it.graphic); img && img->type == ImageType::Filled)
             fills.push_back({{"path", it.object->transform()->Path()}, {"fillAmount", img->fillAmount}});
-        if (it.object == last) continue;
-        last = it.object;
-        for (auto* b : it.object->GetComponents<Button>())
-            if (b->enabled()) buttons.push_back({{"path", it.object->transform()->Path()}, {"interactable", b->interactable}});
-        for (auto* t : it.object->GetComponents<Toggle>())
+    }
+    for (GameObject* go : m_nodes) {
+        for (auto* b : go->GetComponents<Button>())
+            if (b->enabled()) buttons.push_back({{"path", go->transform()->Path()}, {"interactable", b->interactable}});
+        for (auto* t : go->GetComponents<Toggle>())
             if (t->enabled())
-                toggles.push_back({{"path", it.object->transform()->Path()}, {"isOn", t->isOn}, {"interactable", t->interactable}});
+                toggles.push_back({{"path", go->transform()->Path()}, {"isOn", t->isOn}, {"interactable", t->interactable}});
     }
     out["texts"] = texts;
     out["buttons"] = buttons;

@@ -136,6 +136,7 @@ class UiSystem : public WorldSystem {
     size_t m_groupCount = 0;
     std::vector<Item> m_items;
     std::vector<GameObject*> m_panels;
+    std::vector<GameObject*> m_nodes;  // every object laid out, in walk order
     uint64_t m_refreshedFrame = ~uint64_t(0);
     uint64_t m_layoutStamp = 0;
     UiMesh m_mesh;
