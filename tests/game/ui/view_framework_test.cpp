@@ -16,6 +16,7 @@
 #include "engine/ui/layout_file.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
+#include "game/frame/globals.h"
 #include "game/ui/game_ui_install.h"
 #include "game/ui/loading_ui.h"
 #include "game/ui/test_ad_screen.h"
@@ -272,6 +273,40 @@ TEST_F(ViewFrameworkTest, APressDuringAFullScreenAdReachesOnlyTheAd) {
     EXPECT_EQ(plays, 1);
     world.Destroy(screen->gameObject());
     world.Tick(1.f / 60);
+}
+
+}  // namespace
+}  // namespace td
+
+namespace td {
+namespace {
+
+// The hub brings the view manager up under "UIManager" with the canvas Main hands it, and
+// 0.2 s later opens "GameView" with a fresh GameViewData: the view's first activation.
+TEST_F(ViewFrameworkTest, TheHubRegistersTheViewManagerAndOpensTheGameView) {
+    // Only the view manager: the other managers are not part of this test.
+    ScopedManagerFactory noAudio(AppConst::AudioManager, {}), noAssets(AppConst::AssetsManager, {}),
+        noConfig(AppConst::ConfigManager, {});
+    ScopedFrameServiceFactory noEffects(Globals::EffectManagerKey, {});
+    Globals::ResetForTests();
+    GameObject* canvas = Load(kCanvas);
+    auto* view = canvas->transform()->Find("GameView")->gameObject()->GetComponent<ProbeView>();
+    struct Host : public Component {};
+    GameObject* hostObject = world.CreateObject("Main");
+    auto* host = hostObject->AddComponent<Host>();
+    ASSERT_TRUE(Globals::Instance().Init(host, canvas->transform(), hostObject));
+    UIManager* manager = Globals::Instance().uiManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->Find("GameView"), view);
+    EXPECT_FALSE(view->gameObject()->activeSelf());
+    for (int i = 0; i < 15; ++i) world.Tick(1.f / 60);
+    ASSERT_TRUE(view->gameObject()->activeSelf());
+    ASSERT_EQ(view->shown.size(), 1u);
+    EXPECT_EQ(view->shown[0], Globals::Instance().mgamedata.get());
+    EXPECT_NE(dynamic_cast<GameViewData*>(view->shown[0]), nullptr);
+    // Not the game screen (no SetShowInfo): the hub keeps no game view.
+    EXPECT_EQ(Globals::Instance().gameview(), nullptr);
+    Globals::ResetForTests();
 }
 
 }  // namespace
