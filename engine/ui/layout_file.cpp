@@ -313,6 +313,11 @@ class Builder {
 
     void RectLine(GameObject* go, const std::vector<Token>& t, int lineNo) {
         auto* rt = go->GetComponent<RectTransform>();
+        // A rect line starts from a centred 100 x 100 element (an object without one fills its
+        // parent).
+        rt->anchorMin = rt->anchorMax = rt->pivot = glm::vec2(0.5f);
+        rt->anchoredPosition = glm::vec2(0);
+        rt->sizeDelta = glm::vec2(100);
         bool pivotGiven = false, sizeGiven = false;
         std::optional<glm::vec2> pivotFromAnchor;
         for (size_t i = 1; i < t.size(); ++i) {
