@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(PackagedLayouts, BuildWithoutProblems) {
     InstallGameUi();
+    const std::string previousRoot = AssetDatabase::root();
     AssetDatabase::ClearOverlays();
     AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
     Sprites::ClearCache();
@@ -39,6 +40,8 @@ TEST(PackagedLayouts, BuildWithoutProblems) {
         }
     }
     EXPECT_GE(files, 5);
+    AssetDatabase::SetRoot(previousRoot);
+    Sprites::ClearCache();
 }
 
 }  // namespace

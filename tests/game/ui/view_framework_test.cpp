@@ -47,8 +47,10 @@ class ViewFrameworkTest : public ::testing::Test {
         dir = fs::temp_directory_path() / ("td_game_ui_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir / "UtilityUI");
+        // Only this test's assets: the packaged overlay must not stand in for a missing one.
+        previousRoot = AssetDatabase::root();
         AssetDatabase::ClearOverlays();
-        AssetDatabase::AddOverlay(dir.string());
+        AssetDatabase::SetRoot(dir.string());
         Sprites::ClearCache();
         Screen::SetSize(750, 1334);
         Input::Reset();
@@ -56,7 +58,7 @@ class ViewFrameworkTest : public ::testing::Test {
     }
     void TearDown() override {
         Input::SetSource(nullptr);
-        AssetDatabase::ClearOverlays();
+        AssetDatabase::SetRoot(previousRoot);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -78,6 +80,7 @@ class ViewFrameworkTest : public ::testing::Test {
     World world;
     ScriptedPointer pointer;
     fs::path dir;
+    std::string previousRoot;
 };
 
 constexpr const char* kCanvas = R"(object Canvas
@@ -160,18 +163,18 @@ TEST_F(ViewFrameworkTest, LoadingOverlayLoadsOnceAndAnewAfterHide) {
         return n;
     };
     root->ShowLoadingUI();
-    LoadingUI* first = root->FindUI<LoadingUI>();
+    Ref<LoadingUI> first(root->FindUI<LoadingUI>());
     ASSERT_TRUE(first);
     root->ShowLoadingUI();
     EXPECT_EQ(overlays(), 1);
-    EXPECT_EQ(root->FindUI<LoadingUI>(), first);
+    EXPECT_EQ(root->FindUI<LoadingUI>(), first.Get());
     root->HideLoadingUI();
     EXPECT_EQ(root->FindUI<LoadingUI>(), nullptr);
     world.Tick(1.f / 60);
     root->ShowLoadingUI();
     LoadingUI* second = root->FindUI<LoadingUI>();
     ASSERT_TRUE(second);
-    EXPECT_NE(Ref<LoadingUI>(second).Handle(), Ref<LoadingUI>(first).Handle());
+    EXPECT_FALSE(first) << "the first overlay was destroyed by HideLoadingUI";
     EXPECT_EQ(overlays(), 1);
     world.Destroy(root->gameObject());
     world.Tick(1.f / 60);
