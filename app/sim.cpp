@@ -17,6 +17,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/gameplay/autopilot/autopilot.h"
 #include "game/services/banner_ad.h"
+#include "game/ui/ui_root.h"
 #include "game/services/interstitial_ad.h"
 #include "game/services/mrec_ad.h"
 #include "game/services/rewarded_video_ad.h"
@@ -93,6 +94,14 @@ void RegisterUiScriptCommands() {
                                   g_host->pointer().Down(at);
                               }});
     ScriptCommands::Register({"release", 0, 0, "release", nullptr, [](const auto&) { g_host->pointer().Up(); }});
+    ScriptCommands::Register({"loading", 1, 1, "loading show|hide",
+                              [](const std::vector<std::string>& a) -> std::string {
+                                  return a[0] == "show" || a[0] == "hide" ? "" : "'loading' wants show or hide";
+                              },
+                              [](const auto& a) {
+                                  if (a[0] == "show") UIRoot::Instance()->ShowLoadingUI();
+                                  else if (UIRoot* root = UIRoot::Existing()) root->HideLoadingUI();
+                              }});
     // Asks the game's ad wrappers for an ad, as the screens do, to see an ad's placement and
     // drive its controls before any screen asks for one.
     ScriptCommands::Register(
