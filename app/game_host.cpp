@@ -14,6 +14,11 @@
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/text/font_asset.h"
 #include "platform/ad_policy.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_install.h"
+#include "engine/ui/ui_system.h"
+#include "game/ui/game_ui_install.h"
+#include "game/ui/language.h"
 #include "platform/network.h"
 #include "platform/outside_services.h"
 
@@ -61,6 +66,11 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
     Time::Reset();
     Random::InitState(o.seed);
 
+    // Module wiring: what the program is made of, in one list.
+    InstallGameUi();
+    ui::Localization::SetLanguage(o.language.empty() ? SystemLanguage() : o.language);
+    ui::UiScreen::SetSafeArea({o.safeLeft, o.safeRight, o.safeTop, o.safeBottom});
+
     AssetDatabase::SetRoot(AssetDatabase::FindDefaultRoot(ExecutableDir()));
     AssetDatabase::ClearOverlays();
     for (auto& dir : o.overlays) {
@@ -72,6 +82,7 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
         AssetDatabase::AddOverlay(dir);
     }
     ui::InstallFontAssets();
+    ui::InstallTextEngine();
 
     m_profileDir = o.profileDir.empty() ? DefaultProfileDir() : o.profileDir;
     std::error_code ec;
@@ -92,6 +103,7 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
 
     m_world = std::make_unique<World>();
     InstallSceneLoader(*m_world);
+    AttachTestAdScreen(*m_world);
     Input::Reset();
     Input::SetSource(&m_pointer);
     m_started = true;

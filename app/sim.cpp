@@ -15,7 +15,13 @@
 #include "engine/core/state_dump.h"
 #include "engine/core/stop_signal.h"
 #include "engine/core/time.h"
+#include "engine/ui/ui_system.h"
 #include "game/gameplay/autopilot/autopilot.h"
+#include "game/services/banner_ad.h"
+#include "game/ui/ui_root.h"
+#include "game/services/interstitial_ad.h"
+#include "game/services/mrec_ad.h"
+#include "game/services/rewarded_video_ad.h"
 
 namespace td {
 namespace {
@@ -82,6 +88,56 @@ const bool g_builtins = [] {
     return true;
 }();
 
+// press NAME / release: a control pressed by the scripted pointer at its centre, through the
+// same hit testing as a finger, so a covered or inactive control is not pressed (the log says
+// why).
+void RegisterUiScriptCommands() {
+    ScriptCommands::Register({"press", 1, 1, "press NAME", nullptr, [](const auto& a) {
+                                  ui::UiSystem& ui = ui::UiSystem::Of(g_host->world());
+                                  if (g_host->pointer().isDown()) {
+                                      LogWarning("press " + a[0] + ": not pressed: the pointer is already down (release it first)");
+                                      return;
+                                  }
+                                  GameObject* target = ui.FindUiObject(a[0]);
+                                  glm::vec2 at;
+                                  std::string why;
+                                  if (!ui.PlanPress(target, at, why)) {
+                                      LogWarning("press " + a[0] + ": not pressed: " + why);
+                                      return;
+                                  }
+                                  char where[64];
+                                  std::snprintf(where, sizeof where, " at (%.0f, %.0f)", at.x, at.y);
+                                  Log("press " + a[0] + ": '" + target->transform()->Path() + "'" + where);
+                                  g_host->pointer().Down(at);
+                              }});
+    ScriptCommands::Register({"release", 0, 0, "release", nullptr, [](const auto&) { g_host->pointer().Up(); }});
+    ScriptCommands::Register({"loading", 1, 1, "loading show|hide",
+                              [](const std::vector<std::string>& a) -> std::string {
+                                  return a[0] == "show" || a[0] == "hide" ? "" : "'loading' wants show or hide";
+                              },
+                              [](const auto& a) {
+                                  if (a[0] == "show") UIRoot::Instance()->ShowLoadingUI();
+                                  else if (UIRoot* root = UIRoot::Existing()) root->HideLoadingUI();
+                              }});
+    // Asks the game's ad wrappers for an ad, as the screens do, to see an ad's placement and
+    // drive its controls before any screen asks for one.
+    ScriptCommands::Register(
+        {"showad", 1, 1, "showad rewarded|interstitial|banner|mrec",
+         [](const std::vector<std::string>& a) -> std::string {
+             const std::string& f = a[0];
+             return f == "rewarded" || f == "interstitial" || f == "banner" || f == "mrec"
+                        ? ""
+                        : "'showad' wants rewarded, interstitial, banner or mrec, not '" + f + "'";
+         },
+         [](const auto& a) {
+             auto answer = [f = a[0]](bool ok) { Log("showad " + f + ": answered " + (ok ? "true" : "false")); };
+             if (a[0] == "rewarded") RewardedVideoAD::Instance()->Show(answer);
+             else if (a[0] == "interstitial") InterstitialAD::Instance()->Show(answer);
+             else if (a[0] == "banner") BannerAD::Instance()->Show();
+             else MrecAD::Instance()->Show();
+         }});
+}
+
 void AdvanceDrags(float dt) {
     double now = Time::timeAsDouble();
     for (auto& d : g_drags) {
@@ -141,6 +197,7 @@ int RunSim(const SimOptions& o) {
         std::cerr << "tallydash sim: " << optionError << "\n";
         return 2;
     }
+    RegisterUiScriptCommands();
     std::vector<ScriptLine> script;
     if (!o.scriptFile.empty()) {
         std::string text, error, why;
