@@ -15,6 +15,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
+#include "game/ui/game_ui_install.h"
 #include "tools/fuzz/readers.h"
 
 namespace fs = std::filesystem;
@@ -135,6 +136,8 @@ std::string EventStoreBytes() {
 class ReaderFuzz : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The start-up scene is built from UI layout files.
+        InstallGameUi();
         AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
         AssetDatabase::ClearOverlays();
         logging::SetMinLevel(LogLevel::Error);
