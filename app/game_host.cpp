@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/app_hooks.h"
@@ -32,6 +33,7 @@ std::string GameHost::ExecutableDir() {
 }
 
 bool GameHost::Start(const HostOptions& o, std::string& error) {
+    InstallGameModules();
     logging::Configure(o.logFile.empty() || o.logFile == "-", o.logFile == "-" ? "" : o.logFile);
     Application::SetHeadless(o.headless);
     Application::ResetQuit();

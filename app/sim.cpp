@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/game_modules.h"
 #include "engine/app/window_backend.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
@@ -34,7 +35,8 @@ std::string NeedNumbers(const std::vector<std::string>& args) {
     return "";
 }
 
-const bool g_builtins = [] {
+// The script lines only the headless runs have: ending the run, the state dump and the pointer.
+void AddSimCommands() {
     ScriptCommands::Register({"quit", 0, 0, "quit", nullptr, [](const auto&) { g_quit = true; }});
     ScriptCommands::Register({"kill", 0, 0, "kill", nullptr, [](const auto&) {
                                   // Abrupt end: nothing is committed, like a process killed by the system.
@@ -62,8 +64,7 @@ const bool g_builtins = [] {
                                   }
                                   g_drags.push_back({float(dx / secs), Time::timeAsDouble() + secs});
                               }});
-    return true;
-}();
+}
 
 void AdvanceDrags(float dt) {
     double now = Time::timeAsDouble();
@@ -108,6 +109,9 @@ bool ParseScreenshotArg(const std::string& arg, std::pair<double, std::string>& 
 }
 
 int RunSim(const SimOptions& o) {
+    // The script is checked before the game starts, against every module's commands.
+    InstallGameModules();
+    AddSimCommands();
     std::vector<ScriptLine> script;
     if (!o.scriptFile.empty()) {
         std::string text, error;

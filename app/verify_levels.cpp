@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_host.h"
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/time.h"
 #include "game/frame/globals.h"
@@ -129,6 +130,7 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
             out << "verify-levels: asset folder '" << dir << "' does not exist\n";
             return 2;
         }
+    InstallGameModules();
     LevelRunner runner;
     std::string error;
     if (!runner.Start(ro, error)) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/glyph_mesh.h"
+#include "engine/render/install.h"
 #include "engine/render/procedural_mesh.h"
 
 namespace td {
@@ -26,11 +27,14 @@ std::shared_ptr<Asset> ImportMaterial(const std::string& file, const std::string
     return Material::Parse(text, file);
 }
 
-const bool g_renderKinds = [] {
+}  // namespace
+
+void AddRenderAssetKinds() {
     AssetDatabase::RegisterKind("mesh", {".mesh"}, ImportMesh);
     AssetDatabase::RegisterKind("material", {".mat"}, ImportMaterial);
-    return true;
-}();
+}
+
+namespace {
 
 template <class T>
 struct Cached {

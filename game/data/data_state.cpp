@@ -7,6 +7,7 @@
 #include "game/data/config_manager.h"
 #include "game/data/config_mng.h"
 #include "game/data/config_records.h"
+#include "game/data/install.h"
 #include "game/data/skin_progress.h"
 #include "game/data/user.h"
 
@@ -43,9 +44,11 @@ Json ConfigState() {
 
 }  // namespace
 
-TD_STATE_PROVIDER("progress", ProgressState);
-TD_STATE_PROVIDER("appData", AppDataState);
-TD_STATE_PROVIDER("skins", SkinsState);
-TD_STATE_PROVIDER("config", ConfigState);
+void AddDataStateDump() {
+    StateDump::AddProvider("progress", ProgressState);
+    StateDump::AddProvider("appData", AppDataState);
+    StateDump::AddProvider("skins", SkinsState);
+    StateDump::AddProvider("config", ConfigState);
+}
 
 }  // namespace td

@@ -44,6 +44,4 @@ void User::load() {
     if (!problems.empty()) ReportUnreadableRecord(_key, stored.text, problems);
 }
 
-TD_REGISTER_COMPONENT(User);
-
 }  // namespace td

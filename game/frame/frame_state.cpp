@@ -4,7 +4,8 @@
 #include "engine/core/state_dump.h"
 #include "engine/core/world.h"
 #include "game/frame/globals.h"
-#include "game/ui/ui_root.h"
+#include "game/frame/install.h"
+#include "game/frame/ui_root.h"
 
 namespace td {
 namespace {
@@ -39,7 +40,9 @@ Json ActiveState() {
 
 }  // namespace
 
-TD_STATE_PROVIDER("gameType", GameTypeState);
-TD_STATE_PROVIDER("active", ActiveState);
+void AddFrameStateDump() {
+    StateDump::AddProvider("gameType", GameTypeState);
+    StateDump::AddProvider("active", ActiveState);
+}
 
 }  // namespace td

@@ -4,11 +4,9 @@
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "game/frame/startup_services.h"
-#include "game/ui/ui_root.h"
+#include "game/frame/ui_root.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(Init);
 
 void Init::Start() {
     StartCoroutine(StartUp());

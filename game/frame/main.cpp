@@ -4,11 +4,9 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "game/frame/globals.h"
-#include "game/ui/ui_root.h"
+#include "game/frame/ui_root.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(Main);
 
 void Main::Awake() {
     if (!UIRoot)

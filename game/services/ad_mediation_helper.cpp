@@ -11,9 +11,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(AdMediationHelper);
-TD_REGISTER_STARTUP_SERVICE(StartupService::AdMediation, AdMediationHelper);
-
 namespace {
 
 void AdoptLocalAdPolicy() {

@@ -7,9 +7,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(AttributionHelper);
-TD_REGISTER_STARTUP_SERVICE(StartupService::Attribution, AttributionHelper);
-
 void AttributionHelper::Start() {
     if (!IsSingletonInstance()) return;
     InitAttribution(Project::Instance().Setting.AttributionAppToken);

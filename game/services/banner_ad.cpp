@@ -7,8 +7,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(BannerAD);
-
 std::string BannerAD::Unit() {
     return Project::Instance().AdMediationSettings.BannerAdUnitId;
 }

@@ -7,8 +7,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(InterstitialAD);
-
 namespace {
 template <auto M, class... A>
 Handler<void(A...)> Bound(InterstitialAD* self, SdkEvent<A...>&) {

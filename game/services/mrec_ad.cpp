@@ -7,8 +7,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(MrecAD);
-
 std::string MrecAD::Unit() {
     return Project::Instance().AdMediationSettings.MRecAdUnitId;
 }

@@ -7,8 +7,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(RewardedVideoAD);
-
 namespace {
 template <auto M, class... A>
 Handler<void(A...)> Bound(RewardedVideoAD* self, SdkEvent<A...>&) {

@@ -19,6 +19,4 @@ bool KissCry::InvokeEventMethod(const std::string& method, const EventArg& arg) 
     return table.Invoke(*this, method, arg) || Super::InvokeEventMethod(method, arg);
 }
 
-TD_REGISTER_COMPONENT(KissCry);
-
 }  // namespace td

@@ -138,6 +138,4 @@ void TuiTuiBan::Spent(bool withSmoke) {
     World::Current().Destroy(gameObject());
 }
 
-TD_REGISTER_COMPONENT(TuiTuiBan);
-
 }  // namespace td

@@ -5,13 +5,12 @@
 #include "game/data/app_data.h"
 #include "game/data/user.h"
 #include "game/frame/globals.h"
+#include "game/gameplay/player/install.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/road/game_road.h"
 #include "game/services/analytics_helper.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(GameCenter);
 
 void GameCenter::Start() {
     CSH();
@@ -40,10 +39,9 @@ void GameCenter::KSYX() {
     player->KSYX();
 }
 
-namespace {
 // Script line "start": starts the run as the home screen's start control does, once the level
 // is prepared.
-const bool g_startCommand =
+void AddStartCommand() {
     ScriptCommands::Register({"start", 0, 0, "start", nullptr, [](const std::vector<std::string>&) {
                                   if (Globals::Instance().CurGameType() != GameType::GameReday) {
                                       LogWarning("start: the level is not waiting for a start");
@@ -54,6 +52,6 @@ const bool g_startCommand =
                                   else
                                       LogWarning("start: no level controller in the scene");
                               }});
-}  // namespace
+}
 
 }  // namespace td

@@ -17,11 +17,10 @@
 #include "game/data/user.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/child_monster_pools.h"
+#include "game/gameplay/player/install.h"
 #include "game/gameplay/road/road_events.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(MyGame);
 
 namespace {
 
@@ -427,5 +426,9 @@ Json PlayerState() {
     return j;
 }
 }  // namespace
-TD_STATE_PROVIDER("player", PlayerState);
+
+void AddPlayerStateDump() {
+    StateDump::AddProvider("player", PlayerState);
+}
+
 }  // namespace td

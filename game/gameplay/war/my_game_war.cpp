@@ -12,6 +12,7 @@
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/war/boss_war.h"
+#include "game/gameplay/war/install.h"
 #include "game/gameplay/war/war_rules.h"
 #include "game/gameplay/war/zhen_xing_task.h"
 
@@ -82,14 +83,13 @@ void SetVsNumberEvetStep(MyGame& game, int blue, int red) {
     if (w.p >= 1.f) game.StartCoroutine(game.EndAnimator());
 }
 
-[[maybe_unused]] const bool g_installed = [] {
+}  // namespace
+
+void AddPlayerWarSteps() {
     MyGame::WarStepTable& steps = MyGame::WarSteps();
     steps.createBallZhenXing = &CreateBallZhenXingStep;
     steps.setVsNumberEvet = &SetVsNumberEvetStep;
-    return true;
-}();
-
-}  // namespace
+}
 
 Task MyGame::EndAnimator() {
     auto current = CurrentLevel(*this);

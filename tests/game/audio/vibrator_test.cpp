@@ -1,3 +1,4 @@
+#include "game/audio/install.h"
 #include "game/audio/vibrator.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ class FakeBridge : public AndroidBridge {
 class VibratorTest : public ::testing::Test {
   protected:
     VibratorTest() {
+        InstallGameAudioComponents();
         Time::Reset();
         world = std::make_unique<World>();
         Globals::ResetForTests();

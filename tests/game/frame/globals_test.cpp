@@ -7,7 +7,7 @@
 #include "frame_fixture.h"
 #include "game/frame/coroutine_helper.h"
 #include "game/frame/timer_manager.h"
-#include "game/ui/ui_root.h"
+#include "game/frame/ui_root.h"
 
 namespace td::test {
 namespace {

@@ -1,3 +1,4 @@
+#include "app/game_modules.h"
 #include "game/frame/init.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include "frame_fixture.h"
 #include "game/frame/startup_services.h"
 #include "game/frame/timer_manager.h"
-#include "game/ui/ui_root.h"
+#include "game/frame/ui_root.h"
 
 namespace td::test {
 namespace {
@@ -34,7 +35,13 @@ std::string SceneFile(const std::string& name) {
     return std::string(TD_SOURCE_ASSET_ROOT) + "/Scenes/" + name + ".scene";
 }
 
-class StartUpTest : public FrameTest {
+// The start-up and game scenes name components of every module; installed before the frame
+// fixture replaces the hub's factories.
+struct StartUpModules {
+    StartUpModules() { InstallGameModules(); }
+};
+
+class StartUpTest : private StartUpModules, public FrameTest {
   protected:
     StartUpTest() {
         world->SetSceneBuilder([this](World& w, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/random.h"
@@ -28,7 +29,14 @@ inline std::string RoadFixture(const std::string& relative) {
     return std::string(TD_TEST_FIXTURES) + "/road/" + relative;
 }
 
-class RoadTest : public ::testing::Test {
+// Installed before the fixture's members replace any factory: every module: roads carry gates, hazards, effects and bosses.
+struct RoadTestModules {
+    RoadTestModules() {
+        InstallGameModules();
+    }
+};
+
+class RoadTest : public ::testing::Test, private RoadTestModules {
   protected:
     // withAudio keeps the real audio manager in the hub (the caller installs a silent mixer).
     explicit RoadTest(bool withAudio = false)

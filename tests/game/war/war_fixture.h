@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_modules.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/random.h"
@@ -84,7 +85,14 @@ class WarProbe : public Component {
     }
 };
 
-class WarTest : public ::testing::Test {
+// Installed before the fixture's members replace any factory: every module: the war plays on the whole game scene.
+struct WarTestModules {
+    WarTestModules() {
+        InstallGameModules();
+    }
+};
+
+class WarTest : public ::testing::Test, private WarTestModules {
   protected:
     WarTest()
         : m_noUi(AppConst::UIManager, {}),
