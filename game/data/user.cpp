@@ -2,8 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/player_prefs.h"
+#include "game/data/project.h"
 #include "game/data/saved_record.h"
-#include "game/services/project.h"
 
 namespace td {
 

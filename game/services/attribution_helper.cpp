@@ -1,8 +1,8 @@
 #include "game/services/attribution_helper.h"
 
 #include "engine/core/log.h"
+#include "game/data/project.h"
 #include "game/frame/startup_services.h"
-#include "game/services/project.h"
 #include "platform/outside_services.h"
 
 namespace td {

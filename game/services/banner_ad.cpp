@@ -1,8 +1,8 @@
 #include "game/services/banner_ad.h"
 
 #include "engine/core/log.h"
+#include "game/data/project.h"
 #include "game/services/ad_report.h"
-#include "game/services/project.h"
 #include "platform/outside_services.h"
 
 namespace td {

@@ -3,7 +3,7 @@
 #include "engine/anim/event_methods.h"
 #include "game/audio/audio_manager.h"
 #include "game/frame/globals.h"
-#include "game/gameplay/road/road_events.h"
+#include "game/gameplay/hazards/road_events.h"
 
 namespace td {
 

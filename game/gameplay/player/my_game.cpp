@@ -16,9 +16,10 @@
 #include "game/data/app_data.h"
 #include "game/data/user.h"
 #include "game/frame/globals.h"
+#include "game/gameplay/balls/ball.h"
 #include "game/gameplay/balls/child_monster_pools.h"
+#include "game/gameplay/hazards/road_events.h"
 #include "game/gameplay/player/install.h"
-#include "game/gameplay/road/road_events.h"
 
 namespace td {
 
@@ -119,6 +120,10 @@ void MyGame::Awake() {
     RoadEvents::isSoundOn = [] {
         MyGame* p = instance.Get();
         return !p || p->isSound;
+    };
+    Ball::playerShockOn = [] {
+        MyGame* p = instance.Get();
+        return p && p->isShock;
     };
 }
 
@@ -349,6 +354,7 @@ void MyGame::OnDisable() {
 void MyGame::OnDestroy() {
     if (instance.Get() == this) {
         RoadEvents::Clear();
+        Ball::playerShockOn = nullptr;
         instance.Reset();
     }
 }

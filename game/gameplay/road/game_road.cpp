@@ -4,9 +4,9 @@
 #include "engine/core/state_dump.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "game/gameplay/hazards/road_events.h"
 #include "game/gameplay/road/all_road.h"
 #include "game/gameplay/road/install.h"
-#include "game/gameplay/road/road_events.h"
 #include "game/gameplay/road/the_road.h"
 
 namespace td {

@@ -18,8 +18,8 @@
 #include "game/frame/globals.h"
 #include "game/frame/main.h"
 #include "game/frame/manager_base.h"
+#include "game/gameplay/hazards/road_events.h"
 #include "game/gameplay/road/road_builder.h"
-#include "game/gameplay/road/road_events.h"
 
 namespace td::test {
 

@@ -4,7 +4,7 @@
 #include "engine/core/state_dump.h"
 #include "engine/physics/character_controller.h"
 #include "game/data/app_data.h"
-#include "game/gameplay/road/road_events.h"
+#include "game/gameplay/hazards/road_events.h"
 #include "run_fixture.h"
 
 namespace td::test {
