@@ -72,7 +72,6 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
     m_world = std::make_unique<World>();
     InstallSceneLoader(*m_world);
     Input::Reset();
-    Input::SetSource(&m_pointer);
     m_started = true;
     if (!m_world->LoadSceneNow(o.startScene)) {
         error = "the start-up scene '" + o.startScene + "' cannot be built (see the log)";
@@ -82,8 +81,9 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
 }
 
 void GameHost::Frame(float dt, float realDt) {
+    // The hooks first: what they do to the pointer (the autopilot presses it) counts this frame.
     AppHooks::RunBeforeFrame();
-    m_world->Tick(dt, realDt);
+    m_world->Tick(FrameInput::Sample(dt, realDt, m_source));
 }
 
 void GameHost::Shutdown() {
@@ -92,7 +92,6 @@ void GameHost::Shutdown() {
     AppHooks::RunShutdown();
     m_world.reset();
     AudioMixer::Shutdown();
-    Input::SetSource(nullptr);
     PlayerPrefs::Close();
     logging::Flush();
 }

@@ -71,7 +71,7 @@ int RunPlay(const PlayOptions& o) {
         return 1;
     }
     // The window's pointer (mouse and touch) drives the game; the host's scripted one rests.
-    Input::SetSource(backend.pointer());
+    host.SetPointerSource(backend.pointer());
     Screen::SetSize(backend.drawableSize().x, backend.drawableSize().y);
     backend.AttachWorld(host.world());
     Log("window: " + backend.glDescription());

@@ -502,15 +502,16 @@ void World::RunPass(const std::vector<ActiveEntry>& list, void (Component::*hook
     }
 }
 
-void World::Tick(float dt, float realDt) {
+void World::Tick(const FrameInput& input) {
     struct DepthGuard {
         int& depth;
         ~DepthGuard() { --depth; }
     } depthGuard{++m_tickDepth};
     const bool outermost = m_tickDepth == 1;
-    Time::BeginFrame(dt, realDt < 0 ? dt : realDt);
+    const float dt = input.dt;
+    Time::BeginFrame(dt, input.realDt < 0 ? dt : input.realDt);
     // 1. input
-    Input::SampleFrame();
+    Input::BeginFrame(input.pointer);
     // 2. Start, for what was enabled before this pass and has not started yet
     const size_t startCount = m_startQueue.size();
     for (size_t i = 0; i < startCount; ++i) {
