@@ -50,6 +50,18 @@ void AddSimCommands() {
                                   else g_host->pointer().Down();
                               }});
     ScriptCommands::Register({"up", 0, 0, "up", nullptr, [](const auto&) { g_host->pointer().Up(); }});
+    // A tap as a finger gives it in the window: down and up within the next frame (a pointer
+    // held down is lifted first, so the tap is a fresh press).
+    auto tapArgs = [](const std::vector<std::string>& a) -> std::string {
+        return a.size() == 1 ? "'tap' takes both X and Y or neither" : NeedNumbers(a);
+    };
+    ScriptCommands::Register({"tap", 0, 2, "tap [X Y]", tapArgs, [](const auto& a) {
+                                  ScriptedPointer& p = g_host->pointer();
+                                  if (p.isDown()) p.Up();
+                                  if (a.size() == 2) p.Down({std::stof(a[0]), std::stof(a[1])});
+                                  else p.Down();
+                                  p.Up();
+                              }});
     ScriptCommands::Register({"hold", 1, 1, "hold X", NeedNumbers, [](const auto& a) {
                                   glm::vec2 p = g_host->pointer().position();
                                   g_host->pointer().Down({std::stof(a[0]), p.y});

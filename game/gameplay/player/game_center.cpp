@@ -1,5 +1,6 @@
 #include "game/gameplay/player/game_center.h"
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/script_commands.h"
 #include "game/data/app_data.h"
@@ -14,6 +15,38 @@ namespace td {
 
 void GameCenter::Start() {
     CSH();
+    m_shownState = Globals::Instance().CurGameType();
+}
+
+void GameCenter::LateUpdate() {
+    Globals& hub = Globals::Instance();
+    if (Input::GetMouseButtonDown(0) && hub.CurGameType() == m_shownState) Tap();
+    m_shownState = hub.CurGameType();
+}
+
+void GameCenter::Tap() {
+    Globals& hub = Globals::Instance();
+    if (hub.gameview()) return;
+    switch (hub.CurGameType()) {
+        case GameType::GameReday: KSYX(); break;
+        case GameType::GameWin:
+            AdvanceLevel();
+            CSH();
+            break;
+        case GameType::GameFaile: CSH(); break;
+        default: break;
+    }
+}
+
+void GameCenter::AdvanceLevel() {
+    AppData& app = AppData::Instance();
+    app.AdvanceLv();
+    app.SaveData();
+    if (User* user = User::Existing()) {
+        ++user->Data()._showLv;
+        user->Data().level = user->Data()._showLv;
+        user->save();
+    }
 }
 
 void GameCenter::CSH() {
