@@ -6,6 +6,9 @@
 // PlayRoad stores the road level and the starting number, prepares the level as the game screen
 // does (GameCenter.CSH), lets the autopilot start and steer, and runs frames until the number
 // reaches the boss (StartBossWar), is used up (GameFinish 0), or the time limit passes.
+//
+// The game scene names components of every module: the caller installs the game's modules
+// (InstallGameModules) before Start.
 #pragma once
 #include <cstdint>
 #include <memory>
