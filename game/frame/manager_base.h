@@ -148,11 +148,13 @@ using ScopedFrameServiceFactory = ScopedServiceFactory<MngBase>;
 // replaces the factory.
 template <class T>
 void AddManager(const std::string& key) {
-    ManagerFactories::Set(key, [](const ManagerContext& ctx) { return detail::MakeService<T, ManagerBase>(ctx); });
+    ManagerFactories::Set(key,
+                          [](const ManagerContext& ctx) { return detail::MakeService<T, ManagerBase>(ctx); });
 }
 template <class T>
 void AddFrameService(const std::string& key) {
-    FrameServiceFactories::Set(key, [](const ManagerContext& ctx) { return detail::MakeService<T, MngBase>(ctx); });
+    FrameServiceFactories::Set(
+        key, [](const ManagerContext& ctx) { return detail::MakeService<T, MngBase>(ctx); });
 }
 
 }  // namespace td

@@ -28,13 +28,18 @@ void GameCenter::Tap() {
     Globals& hub = Globals::Instance();
     if (hub.gameview()) return;
     switch (hub.CurGameType()) {
-        case GameType::GameReday: KSYX(); break;
+        case GameType::GameReday:
+            KSYX();
+            break;
         case GameType::GameWin:
             AdvanceLevel();
             CSH();
             break;
-        case GameType::GameFaile: CSH(); break;
-        default: break;
+        case GameType::GameFaile:
+            CSH();
+            break;
+        default:
+            break;
     }
 }
 

@@ -18,11 +18,10 @@ namespace animtest {
 
 using namespace td;
 
-// Installed before the fixture's members replace any factory: the animation components and asset kinds.
+// The modules the fixture uses, installed before its members replace any factory:
+// the animation components and asset kinds.
 struct AnimTestModules {
-    AnimTestModules() {
-        InstallAnimComponents();
-    }
+    AnimTestModules() { InstallAnimComponents(); }
 };
 
 class AnimTest : public ::testing::Test, private AnimTestModules {

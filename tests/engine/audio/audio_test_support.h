@@ -93,11 +93,10 @@ class RecordingBackend : public SilentAudioBackend {
     float master = 1.0f;
 };
 
-// Installed before the fixture's members replace any factory: the audio components and the sound asset kind.
+// The modules the fixture uses, installed before its members replace any factory:
+// the audio components and the sound asset kind.
 struct AudioTestModules {
-    AudioTestModules() {
-        InstallAudioComponents();
-    }
+    AudioTestModules() { InstallAudioComponents(); }
 };
 
 class AudioTest : public ::testing::Test, private AudioTestModules {

@@ -50,11 +50,10 @@ class ContactLog : public Component {
 
 enum class BodyKind { None, Dynamic, Kinematic };
 
-// Installed before the fixture's members replace any factory: the physics components.
+// The modules the fixture uses, installed before its members replace any factory:
+// the physics components.
 struct PhysicsTestModules {
-    PhysicsTestModules() {
-        InstallPhysicsComponents();
-    }
+    PhysicsTestModules() { InstallPhysicsComponents(); }
 };
 
 class PhysicsTest : public ::testing::Test, private PhysicsTestModules {

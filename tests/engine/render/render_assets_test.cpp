@@ -1,4 +1,3 @@
-#include "engine/render/install.h"
 #include "engine/render/render_assets.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/render/install.h"
 #include "engine/render/mesh_renderer.h"
 
 namespace td {

@@ -1,4 +1,3 @@
-#include "game/audio/install.h"
 #include "game/audio/vibrator.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include "engine/core/platform_info.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "game/audio/install.h"
 #include "game/frame/globals.h"
 
 namespace td::test {

@@ -28,7 +28,8 @@ inline std::string DataFixture(const std::string& relative) {
     return std::string(TD_TEST_FIXTURES) + "/data/" + relative;
 }
 
-// Installed before the fixture's members replace any factory: the profile and config components and managers.
+// The modules the fixture uses, installed before its members replace any factory:
+// the profile and config components and managers.
 struct DataTestModules {
     DataTestModules() {
         InstallFrameComponents();

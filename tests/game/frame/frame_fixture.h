@@ -20,11 +20,10 @@ namespace td::test {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
 
-// Installed before the fixture's members replace any factory: the frame's components and timer manager.
+// The modules the fixture uses, installed before its members replace any factory:
+// the frame's components and timer manager.
 struct FrameTestModules {
-    FrameTestModules() {
-        InstallFrameComponents();
-    }
+    FrameTestModules() { InstallFrameComponents(); }
 };
 
 class FrameTest : public ::testing::Test, private FrameTestModules {

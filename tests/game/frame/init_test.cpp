@@ -1,4 +1,3 @@
-#include "app/game_modules.h"
 #include "game/frame/init.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/scene_io.h"
 #include "engine/core/log.h"

@@ -29,11 +29,10 @@ inline std::string RoadFixture(const std::string& relative) {
     return std::string(TD_TEST_FIXTURES) + "/road/" + relative;
 }
 
-// Installed before the fixture's members replace any factory: every module: roads carry gates, hazards, effects and bosses.
+// The modules the fixture uses, installed before its members replace any factory: all of them,
+// since roads carry gates, hazards, effects and bosses.
 struct RoadTestModules {
-    RoadTestModules() {
-        InstallGameModules();
-    }
+    RoadTestModules() { InstallGameModules(); }
 };
 
 class RoadTest : public ::testing::Test, private RoadTestModules {

@@ -61,11 +61,10 @@ struct MsgLog {
     }
 };
 
-// Installed before the fixture's members replace any factory: every module: the runs play the whole game scene.
+// The modules the fixture uses, installed before its members replace any factory: all of them,
+// since the runs play the whole game scene.
 struct RunTestModules {
-    RunTestModules() {
-        InstallGameModules();
-    }
+    RunTestModules() { InstallGameModules(); }
 };
 
 class RunTest : public ::testing::Test, private RunTestModules {

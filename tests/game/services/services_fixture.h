@@ -62,7 +62,8 @@ inline Json TestProjectRecord() {
     })");
 }
 
-// Installed before the fixture's members replace any factory: the frame, the profile, the services and the platform's hooks and commands.
+// The modules the fixture uses, installed before its members replace any factory: the frame,
+// the profile, the services and the platform's hooks and commands.
 struct ServicesTestModules {
     ServicesTestModules() {
         InstallFrameComponents();

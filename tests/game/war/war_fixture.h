@@ -85,11 +85,10 @@ class WarProbe : public Component {
     }
 };
 
-// Installed before the fixture's members replace any factory: every module: the war plays on the whole game scene.
+// The modules the fixture uses, installed before its members replace any factory: all of them,
+// since the war plays on the whole game scene.
 struct WarTestModules {
-    WarTestModules() {
-        InstallGameModules();
-    }
+    WarTestModules() { InstallGameModules(); }
 };
 
 class WarTest : public ::testing::Test, private WarTestModules {
