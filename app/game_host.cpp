@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/app_hooks.h"
@@ -12,7 +13,6 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
-#include "engine/ui/text/font_asset.h"
 #include "platform/ad_policy.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_install.h"
@@ -59,6 +59,7 @@ std::string GameHost::ExecutableDir() {
 }
 
 bool GameHost::Start(const HostOptions& o, std::string& error) {
+    InstallGameModules();
     logging::Configure(o.logFile.empty() || o.logFile == "-", o.logFile == "-" ? "" : o.logFile);
     Application::SetHeadless(o.headless);
     Application::ResetQuit();
@@ -66,8 +67,6 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
     Time::Reset();
     Random::InitState(o.seed);
 
-    // Module wiring: what the program is made of, in one list.
-    InstallGameUi();
     ui::Localization::SetLanguage(o.language.empty() ? SystemLanguage() : o.language);
     ui::UiScreen::SetSafeArea({o.safeLeft, o.safeRight, o.safeTop, o.safeBottom});
 
@@ -81,7 +80,6 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
         }
         AssetDatabase::AddOverlay(dir);
     }
-    ui::InstallFontAssets();
     ui::InstallTextEngine();
 
     m_profileDir = o.profileDir.empty() ? DefaultProfileDir() : o.profileDir;
@@ -105,7 +103,6 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
     InstallSceneLoader(*m_world);
     AttachTestAdScreen(*m_world);
     Input::Reset();
-    Input::SetSource(&m_pointer);
     m_started = true;
     if (!m_world->LoadSceneNow(o.startScene)) {
         error = "the start-up scene '" + o.startScene + "' cannot be built (see the log)";
@@ -115,8 +112,9 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
 }
 
 void GameHost::Frame(float dt, float realDt) {
+    // The hooks first: what they do to the pointer (the autopilot presses it) counts this frame.
     AppHooks::RunBeforeFrame();
-    m_world->Tick(dt, realDt);
+    m_world->Tick(FrameInput::Sample(dt, realDt, m_source));
 }
 
 void GameHost::Shutdown() {
@@ -125,7 +123,6 @@ void GameHost::Shutdown() {
     AppHooks::RunShutdown();
     m_world.reset();
     AudioMixer::Shutdown();
-    Input::SetSource(nullptr);
     PlayerPrefs::Close();
     logging::Flush();
 }

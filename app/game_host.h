@@ -39,11 +39,15 @@ public:
     ~GameHost();
     // Sets everything up and builds the start-up scene; false (with the reason) if it cannot.
     bool Start(const HostOptions& options, std::string& error);
+    // One frame: the frame hooks, then the world's tick on dt and the pointer sampled now.
     void Frame(float dt, float realDt = -1);
     // Clean exit: stored preferences and other stores are committed.
     void Shutdown();
     World& world() { return *m_world; }
+    // The scripted pointer of headless runs (scripts, the autopilot).
     ScriptedPointer& pointer() { return m_pointer; }
+    // Where each frame's pointer comes from: the scripted pointer unless a window gives its own.
+    void SetPointerSource(PointerSource* source) { m_source = source ? source : &m_pointer; }
     const std::string& profileDir() const { return m_profileDir; }
 
     static std::string ExecutableDir();
@@ -51,6 +55,7 @@ public:
 private:
     std::unique_ptr<World> m_world;
     ScriptedPointer m_pointer;
+    PointerSource* m_source = &m_pointer;
     std::string m_profileDir;
     bool m_started = false;
 };

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/game_host.h"
+#include "app/game_modules.h"
 #include "engine/app/window_backend.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
@@ -96,6 +97,7 @@ std::vector<uint8_t> Unmatte(const std::vector<uint8_t>& overBlack, const std::v
 }  // namespace
 
 int RunRenderIcons(const RenderIconsOptions& o, std::ostream& out, std::ostream& err) {
+    InstallGameModules();
     if (o.outDir.empty()) {
         err << "tallydash render-icons: --out DIR is required\n";
         return 2;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/game_modules.h"
 #include "engine/app/window_backend.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
@@ -56,7 +57,8 @@ float Arg(const std::string& a) {
     return float(v);
 }
 
-const bool g_builtins = [] {
+// The script lines only the headless runs have: ending the run, the state dump and the pointer.
+void AddSimCommands() {
     ScriptCommands::Register({"quit", 0, 0, "quit", nullptr, [](const auto&) { g_quit = true; }});
     ScriptCommands::Register({"kill", 0, 0, "kill", nullptr, [](const auto&) {
                                   // Abrupt end: nothing is committed, like a process killed by the system.
@@ -70,6 +72,18 @@ const bool g_builtins = [] {
                                   else g_host->pointer().Down();
                               }});
     ScriptCommands::Register({"up", 0, 0, "up", nullptr, [](const auto&) { g_host->pointer().Up(); }});
+    // A tap as a finger gives it in the window: down and up within the next frame (a pointer
+    // held down is lifted first, so the tap is a fresh press).
+    auto tapArgs = [](const std::vector<std::string>& a) -> std::string {
+        return a.size() == 1 ? "'tap' takes both X and Y or neither" : NeedNumbers(a);
+    };
+    ScriptCommands::Register({"tap", 0, 2, "tap [X Y]", tapArgs, [](const auto& a) {
+                                  ScriptedPointer& p = g_host->pointer();
+                                  if (p.isDown()) p.Up();
+                                  if (a.size() == 2) p.Down({Arg(a[0]), Arg(a[1])});
+                                  else p.Down();
+                                  p.Up();
+                              }});
     ScriptCommands::Register({"hold", 1, 1, "hold X", NeedNumbers, [](const auto& a) {
                                   glm::vec2 p = g_host->pointer().position();
                                   g_host->pointer().Down({Arg(a[0]), p.y});
@@ -85,8 +99,7 @@ const bool g_builtins = [] {
                                   }
                                   g_drags.push_back({float(dx / secs), Time::timeAsDouble() + secs});
                               }});
-    return true;
-}();
+}
 
 // press NAME / release: a control pressed by the scripted pointer at its centre, through the
 // same hit testing as a finger, so a covered or inactive control is not pressed (the log says
@@ -197,6 +210,9 @@ int RunSim(const SimOptions& o) {
         std::cerr << "tallydash sim: " << optionError << "\n";
         return 2;
     }
+    // The script is checked before the game starts, against every module's commands.
+    InstallGameModules();
+    AddSimCommands();
     RegisterUiScriptCommands();
     std::vector<ScriptLine> script;
     if (!o.scriptFile.empty()) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_host.h"
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/stop_signal.h"
@@ -218,6 +219,7 @@ int RunVerifyLevels(const VerifyOptions& o, std::ostream& out) {
             out << "verify-levels: --assets: the asset folder '" << dir << "' does not exist\n";
             return 2;
         }
+    InstallGameModules();
     LevelRunner runner;
     std::string error;
     if (!runner.Start(ro, error)) {

@@ -9,6 +9,7 @@
 #include "engine/core/platform_info.h"
 #include "engine/core/script_commands.h"
 #include "engine/core/state_dump.h"
+#include "platform/install.h"
 
 extern char** environ;
 
@@ -66,8 +67,8 @@ void ClearOpenedUrls() {
     Opened().clear();
 }
 
-namespace {
-const bool g_registered = [] {
+// The script line "network" and the network's part of the state dump.
+void AddNetworkCommands() {
     ScriptCommand cmd;
     cmd.name = "network";
     cmd.minArgs = 1;
@@ -87,8 +88,6 @@ const bool g_registered = [] {
         j["openedUrls"] = Opened();
         return j;
     });
-    return true;
-}();
-}  // namespace
+}
 
 }  // namespace td

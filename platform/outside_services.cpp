@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/script_commands.h"
 #include "engine/core/state_dump.h"
+#include "platform/install.h"
 
 namespace td {
 namespace {
@@ -170,9 +171,9 @@ bool RunAdCommand(const std::vector<std::string>& args, std::string& error) {
     return net->ClickAdOnScreen(format, &error);
 }
 
-namespace {
-
-const bool g_registered = [] {
+// The frame and shutdown hooks of the outside services, the script line "ad" and the ads' part of
+// the state dump.
+void AddOutsideServicesHooks() {
     AppHooks::OnBeforeFrame("outside services", [] { OutsideServices::Pump(); });
     AppHooks::OnShutdown("event store", [] { OutsideServices::Shutdown(); });
     ScriptCommand cmd;
@@ -190,9 +191,6 @@ const bool g_registered = [] {
         LocalAdNetwork* net = OutsideServices::LocalAds();
         return net ? net->State() : Json(nullptr);
     });
-    return true;
-}();
-
-}  // namespace
+}
 
 }  // namespace td

@@ -2,7 +2,8 @@
 // analytics, attribution, the social SDK). Off the phone they are the local set (LocalServices):
 // the local ad network, and local analytics and attribution writing to the event store.
 //
-// The host wires it up through the application hooks, which this module registers itself:
+// The host wires it up through the application hooks, which the platform's install function
+// (InstallPlatformComponents) hangs on the application:
 //   before every frame   OutsideServices::Pump()     delivers the services' answers that are
 //                                                    due (main thread, between frames) and
 //                                                    reports event-store problems;

@@ -9,8 +9,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(Animation);
-
 void Animation::Awake() {
     if (!m_registered) {
         m_registered = true;

@@ -11,8 +11,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(Animator);
-
 std::string Animator::Who() const {
     return Describe() + " (" + (controller.empty() ? "no controller" : controller) + ")";
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/anim/asset_cache.h"
+#include "engine/anim/install.h"
 #include "engine/assets/scene_io.h"
 
 namespace td {
@@ -266,10 +267,10 @@ std::shared_ptr<Asset> ImportClip(const std::string& file, const std::string& as
     return AnimationClip::FromJson(ReadJsonFile(file), AssetBaseName(assetPath));
 }
 
-const bool g_clipKind = [] {
-    AssetDatabase::RegisterKind("clip", {".anim"}, ImportClip);
-    return true;
-}();
 }  // namespace
+
+void AddClipAssetKind() {
+    AssetDatabase::RegisterKind("clip", {".anim"}, ImportClip);
+}
 
 }  // namespace td

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/anim/asset_cache.h"
+#include "engine/anim/install.h"
 #include "engine/assets/scene_io.h"
 
 namespace td {
@@ -162,10 +163,10 @@ std::shared_ptr<Asset> ImportController(const std::string& file, const std::stri
     return AnimatorController::FromJson(ReadJsonFile(file), assetPath);
 }
 
-const bool g_controllerKind = [] {
-    AssetDatabase::RegisterKind("controller", {".controller"}, ImportController);
-    return true;
-}();
 }  // namespace
+
+void AddControllerAssetKind() {
+    AssetDatabase::RegisterKind("controller", {".controller"}, ImportController);
+}
 
 }  // namespace td

@@ -41,11 +41,6 @@ std::vector<std::string>& TemplatesOpen() {
     return open;
 }
 
-DbState& Db() {
-    static DbState s;
-    return s;
-}
-
 std::shared_ptr<Asset> ImportText(const std::string& file, const std::string&) {
     auto a = std::make_shared<TextAsset>();
     std::string why;
@@ -87,13 +82,18 @@ std::shared_ptr<Asset> ImportScene(const std::string& file, const std::string&) 
     return a;
 }
 
-const bool g_coreKinds = [] {
-    AssetDatabase::RegisterKind("template", {".prefab"}, ImportTemplate);
-    AssetDatabase::RegisterKind("scene", {".scene"}, ImportScene);
-    AssetDatabase::RegisterKind("settings", {".asset"}, ImportSettings);
-    AssetDatabase::RegisterKind("text", {".json", ".txt", ".bytes"}, ImportText);
-    return true;
-}();
+// The database reads templates, scenes, settings records and texts itself; the modules add their
+// kinds (meshes, clips, sounds, roads, ...) from their install functions.
+DbState& Db() {
+    static DbState s{{},
+                     {},
+                     {{"template", {".prefab"}, ImportTemplate},
+                      {"scene", {".scene"}, ImportScene},
+                      {"settings", {".asset"}, ImportSettings},
+                      {"text", {".json", ".txt", ".bytes"}, ImportText}},
+                     {}};
+    return s;
+}
 
 }  // namespace
 

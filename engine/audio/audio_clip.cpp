@@ -1,6 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
 #include "engine/audio/audio_mixer.h"
+#include "engine/audio/install.h"
 #include "engine/core/log.h"
 
 namespace td {
@@ -24,12 +25,11 @@ std::shared_ptr<Asset> ImportAudio(const std::string& file, const std::string& a
     return clip;
 }
 
-const bool g_audioKind = [] {
-    AssetDatabase::RegisterKind("audio", {".wav", ".ogg"}, ImportAudio);
-    return true;
-}();
-
 }  // namespace
+
+void AddAudioAssetKind() {
+    AssetDatabase::RegisterKind("audio", {".wav", ".ogg"}, ImportAudio);
+}
 
 std::shared_ptr<AudioClip> AudioClip::FromMemory(const std::string& name, std::string_view bytes,
                                                  std::string* error) {

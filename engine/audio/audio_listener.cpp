@@ -5,8 +5,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(AudioListener);
-
 float AudioListener::volume() {
     return AudioMixer::masterVolume();
 }

@@ -8,8 +8,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(AudioSource);
-
 AudioSource::~AudioSource() {
     Stop();
 }

@@ -4,10 +4,11 @@
 // Exceptions thrown from any of them are caught by the caller, logged, and the frame goes on.
 //
 // Every component type declares itself with TD_COMPONENT(Type, Base) and its fields once in
-// a static DeclareFields; TD_REGISTER_COMPONENT(Type) in its .cpp puts it in the registry
-// used by scene loading, Instantiate and the state dump. The macro also tells the frame loop
-// whether the type overrides Update / LateUpdate, so those passes walk only the components that
-// have something to do in them (most of a crowd's figures are transforms, renderers, bodies).
+// a static DeclareFields; its module's install function (ComponentRegistry::Add<Type>()) puts
+// it in the registry used by scene loading, Instantiate and the state dump. TD_COMPONENT also
+// tells the frame loop whether the type overrides Update / LateUpdate, so those passes walk only
+// the components that have something to do in them (most of a crowd's figures are transforms,
+// renderers, bodies).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -43,11 +43,11 @@ float Input::GetAxis(std::string_view name) {
     return 0;
 }
 
-void Input::SampleFrame() {
+PointerFrame Input::SampleFrom(PointerSource* source) {
     PointerFrame next;
     next.position = s_frame.position;
-    if (s_source) s_source->Sample(next);
-    s_frame = s_raw = next;
+    if (source) source->Sample(next);
+    return next;
 }
 
 }  // namespace td

@@ -1,5 +1,6 @@
-// Pointer input. Mouse and touch feed one pointer; the frame loop samples it once per frame
-// (pressed, released and held state, position, horizontal axis). The horizontal axis is the
+// Pointer input. Mouse and touch feed one pointer; the host samples it once per frame (pressed,
+// released and held state, position, horizontal axis) and hands it to the world with the frame's
+// time (FrameInput); Input reads that frame's pointer back to the game. The horizontal axis is the
 // pointer's movement this frame in pixels times 0.1, scaled to a reference width of 750 px.
 #pragma once
 #include <glm/vec2.hpp>
@@ -61,10 +62,15 @@ public:
     // The frame systems may edit at step 1 (World only).
     static PointerFrame& RoutedFrame() { return s_frame; }
 
+    // The pointer of the next frame from source (the position carries over when the source has
+    // no news); nullptr gives a frame without events.
+    static PointerFrame SampleFrom(PointerSource* source);
+    // The source World::Tick(dt) samples when it is not handed a FrameInput (tests, the level
+    // runner); the game host samples its own source instead.
     static void SetSource(PointerSource* source) { s_source = source; }
     static PointerSource* source() { return s_source; }
-    // Frame loop, step 1.
-    static void SampleFrame();
+    // Frame loop, step 1: the frame's pointer becomes what the game reads.
+    static void BeginFrame(const PointerFrame& frame) { s_frame = s_raw = frame; }
     static void Reset() { s_frame = s_raw = {}; }
 
 private:

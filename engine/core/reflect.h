@@ -264,8 +264,11 @@ public:
     static const ComponentType* Find(std::type_index type);
     static const std::vector<const ComponentType*>& All();
 
+    // Puts T in the registry under its type name, the name scene and template files use. Each
+    // module's install function calls it for the module's types; adding a type again is a no-op.
     template <class T>
     static bool Add() {
+        if (Find(std::type_index(typeid(T)))) return true;
         ComponentType t;
         t.name = T::StaticTypeName();
         t.type = typeid(T);
@@ -276,9 +279,6 @@ public:
         return true;
     }
 };
-
-#define TD_REGISTER_COMPONENT(Type) \
-    [[maybe_unused]] static const bool td_registered_##Type = ::td::ComponentRegistry::Add<Type>()
 
 // Copies the declared fields of src into dst (same type), remapping references.
 void CopyFields(const Component& src, Component& dst, const RemapContext& remap);

@@ -1,6 +1,6 @@
 // The headless state dump (`tallydash sim --state`): one JSON object to which each subsystem
-// adds its part under its own key. Providers are registered once (static registration) and
-// called when the dump is taken.
+// adds its part under its own key. Providers are added by the modules' install functions and
+// called when the dump is taken, in the order they were first added.
 #pragma once
 #include <functional>
 #include <string>
@@ -20,8 +20,5 @@ public:
 private:
     static std::vector<std::pair<std::string, Provider>>& Providers();
 };
-
-#define TD_STATE_PROVIDER(Key, Fn) \
-    [[maybe_unused]] static const bool td_state_provider_##Fn = ::td::StateDump::AddProvider(Key, Fn)
 
 }  // namespace td

@@ -502,15 +502,16 @@ void World::RunPass(const std::vector<ActiveEntry>& list, void (Component::*hook
     }
 }
 
-void World::Tick(float dt, float realDt) {
+void World::Tick(const FrameInput& input) {
     struct DepthGuard {
         int& depth;
         ~DepthGuard() { --depth; }
     } depthGuard{++m_tickDepth};
     const bool outermost = m_tickDepth == 1;
-    Time::BeginFrame(dt, realDt < 0 ? dt : realDt);
+    const float dt = input.dt;
+    Time::BeginFrame(dt, input.realDt < 0 ? dt : input.realDt);
     // 1. input
-    Input::SampleFrame();
+    Input::BeginFrame(input.pointer);
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->RoutePointer(Input::RoutedFrame());
     // 2. Start, for what was enabled before this pass and has not started yet
     const size_t startCount = m_startQueue.size();

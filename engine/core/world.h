@@ -3,8 +3,8 @@
 // while it is being walked: destruction is deferred to the end of the frame and walks go over
 // snapshots of handles (a frame pass walks its list only as far as it reached when it began).
 //
-// Frame order of Tick(dt):
-//  1 input sampled   2 Start   3 physics step + contact callbacks   4 Update
+// Frame order of Tick(input):
+//  1 the frame's time and pointer take effect   2 Start   3 physics step + contact callbacks   4 Update
 //  5 timed/frame tasks resume   6 tweens and animators   7 LateUpdate   8 render
 //  9 end-of-frame tasks resume   10 deferred destruction, then a requested scene load
 #pragma once
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame_input.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/input.h"
 #include "engine/core/task.h"
@@ -87,8 +88,11 @@ public:
     // Moves a built (template-space) hierarchy into the scene as a root and activates it.
     void AddToScene(GameObject* templateSpaceRoot);
 
-    // Frame loop.
-    void Tick(float dt, float realDt = -1);
+    // Frame loop: one frame on the host's input.
+    void Tick(const FrameInput& input);
+    // One frame of dt seconds whose pointer is sampled from Input::source() (tests, the level
+    // runner).
+    void Tick(float dt, float realDt = -1) { Tick(FrameInput::Sample(dt, realDt, Input::source())); }
     void AddSystem(WorldSystem* system);
     void RemoveSystem(WorldSystem* system);
     template <class T>

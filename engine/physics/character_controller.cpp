@@ -5,8 +5,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(CharacterController);
-
 CollisionFlags CharacterController::Move(const glm::vec3& delta) {
     PhysicsWorld* world = physicsWorld();
     return world ? world->Move(this, delta) : CollisionFlags::None;

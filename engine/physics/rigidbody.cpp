@@ -6,8 +6,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(Rigidbody);
-
 void Rigidbody::OnEnable() {
     PhysicsSystem::Current().world().Attach(this);
 }

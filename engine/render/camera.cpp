@@ -9,8 +9,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(Camera);
-
 Camera* Camera::main() {
     World* world = World::CurrentOrNull();
     return world ? main(*world) : nullptr;

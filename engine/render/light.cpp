@@ -7,8 +7,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(Light);
-
 Light* Light::main() {
     World* world = World::CurrentOrNull();
     return world ? main(*world) : nullptr;

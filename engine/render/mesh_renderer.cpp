@@ -5,8 +5,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(MeshRenderer);
-
 std::shared_ptr<const Mesh> MeshRenderer::resolvedMesh() {
     if (!m_meshResolved || m_meshName != mesh) {
         m_meshName = mesh;

@@ -6,6 +6,7 @@
 #include "engine/assets/scene_io.h"
 #include "engine/core/log.h"
 #include "engine/render/glyph_mesh.h"
+#include "engine/render/install.h"
 #include "engine/render/procedural_mesh.h"
 
 namespace td {
@@ -27,11 +28,14 @@ std::shared_ptr<Asset> ImportMaterial(const std::string& file, const std::string
     return Material::Parse(text, file);
 }
 
-const bool g_renderKinds = [] {
+}  // namespace
+
+void AddRenderAssetKinds() {
     AssetDatabase::RegisterKind("mesh", {".mesh"}, ImportMesh);
     AssetDatabase::RegisterKind("material", {".mat"}, ImportMaterial);
-    return true;
-}();
+}
+
+namespace {
 
 template <class T>
 struct Cached {

@@ -4,6 +4,7 @@
 #include <typeindex>
 
 #include "engine/ui/glyph_atlas_source.h"
+#include "engine/ui/text/font_asset.h"
 #include "engine/ui/text/glyph_atlas.h"
 
 #include "engine/core/reflect.h"
@@ -34,11 +35,8 @@ void InstallUiModule() {
     AddOnce<Blocker>();
     RegisterSpriteAssetKind();
     RegisterLayoutAssetKind();
+    InstallFontAssets();
 }
-
-}  // namespace td::ui
-
-namespace td::ui {
 
 void InstallTextEngine() {
     std::shared_ptr<GlyphAtlas> atlas = GlyphAtlas::FromAssets(DefaultFontChain());

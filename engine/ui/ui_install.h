@@ -8,10 +8,6 @@ namespace td::ui {
 
 void InstallUiModule();
 
-}  // namespace td::ui
-
-namespace td::ui {
-
 // Gives the UI its text: a glyph atlas over the shipped font chain (read through the asset
 // database, so an asset overlay can replace a font) as the TextSource. Needs the font kind
 // (InstallFontAssets) and the asset roots; the host calls it once they are set.

@@ -149,6 +149,4 @@ void AudioManager::ClearAll() {
     ClearEF();
 }
 
-TD_REGISTER_MANAGER("AudioManager", AudioManager);
-
 }  // namespace td

@@ -3,6 +3,7 @@
 // states run on the game clock, so the dump is the same on every run.
 #include "engine/core/state_dump.h"
 #include "game/audio/audio_manager.h"
+#include "game/audio/install.h"
 #include "game/audio/vibrator.h"
 #include "game/frame/globals.h"
 
@@ -36,6 +37,8 @@ Json AudioState() {
 
 }  // namespace
 
-TD_STATE_PROVIDER("audio", AudioState);
+void AddGameAudioStateDump() {
+    StateDump::AddProvider("audio", AudioState);
+}
 
 }  // namespace td

@@ -7,8 +7,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(Sound);
-
 void Sound::Awake() {
     MonoSingleton::Awake();
     if (!IsSingletonInstance()) return;

@@ -6,11 +6,10 @@
 #include "engine/core/platform_info.h"
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
+#include "game/audio/install.h"
 #include "game/frame/globals.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(Vibrator);
 
 void HandheldVibration::Vibrate(int64_t milliseconds) {
     ++s_count;
@@ -64,11 +63,10 @@ class VibratorService : public IVibrationService {
     }
 };
 
-const bool g_vibratorWired = [] {
-    Globals::SetVibrationService(std::make_shared<VibratorService>());
-    return true;
-}();
-
 }  // namespace
+
+void AddVibrationService() {
+    Globals::SetVibrationService(std::make_shared<VibratorService>());
+}
 
 }  // namespace td

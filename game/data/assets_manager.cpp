@@ -30,6 +30,4 @@ std::shared_ptr<Asset> AssetsManager::GetAsset(const std::string& path, bool poo
     return asset;
 }
 
-TD_REGISTER_MANAGER("AssetsManager", AssetsManager);
-
 }  // namespace td

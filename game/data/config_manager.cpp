@@ -68,6 +68,4 @@ Task ConfigManager::_LoadConfig() {
     ConfigMng::Init(std::move(configs));
 }
 
-TD_REGISTER_MANAGER("ConfigManager", ConfigManager);
-
 }  // namespace td

@@ -50,8 +50,4 @@ const ConfigClass* ConfigClassRegistry::Find(const std::string& name) {
     return nullptr;
 }
 
-TD_REGISTER_CONFIG(LanguageConfig);
-TD_REGISTER_CONFIG(ShopInfoConfig);
-TD_REGISTER_CONFIG(StageConfig);
-
 }  // namespace td

@@ -6,8 +6,8 @@
 // properties over its names (the keys are case-sensitive: "id", "need" and "skinIndex" are lower
 // case, the shop's keys capitalised).
 //
-// Record classes register a factory by class name (TD_REGISTER_CONFIG) so the loader can make
-// empty records of the class a table name calls for.
+// Record classes register a factory by class name (the data module's install function does) so
+// the loader can make empty records of the class a table name calls for.
 #pragma once
 #include <array>
 #include <functional>
@@ -91,7 +91,3 @@ class ConfigClassRegistry {
 };
 
 }  // namespace td
-
-#define TD_REGISTER_CONFIG(Type)                                     \
-    [[maybe_unused]] static const bool td_config_registered_##Type = \
-        ::td::ConfigClassRegistry::Register(#Type, [] { return std::make_shared<Type>(); })

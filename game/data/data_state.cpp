@@ -9,6 +9,7 @@
 #include "game/data/config_manager.h"
 #include "game/data/config_mng.h"
 #include "game/data/config_records.h"
+#include "game/data/install.h"
 #include "game/data/skin_progress.h"
 #include "game/data/user.h"
 
@@ -48,9 +49,11 @@ Json ConfigState() {
 
 }  // namespace
 
-TD_STATE_PROVIDER("progress", ProgressState);
-TD_STATE_PROVIDER("appData", AppDataState);
-TD_STATE_PROVIDER("skins", SkinsState);
-TD_STATE_PROVIDER("config", ConfigState);
+void AddDataStateDump() {
+    StateDump::AddProvider("progress", ProgressState);
+    StateDump::AddProvider("appData", AppDataState);
+    StateDump::AddProvider("skins", SkinsState);
+    StateDump::AddProvider("config", ConfigState);
+}
 
 }  // namespace td

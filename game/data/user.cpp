@@ -2,8 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/player_prefs.h"
+#include "game/data/project.h"
 #include "game/data/saved_record.h"
-#include "game/services/project.h"
 
 namespace td {
 
@@ -43,7 +43,5 @@ void User::load() {
     _data = GameData::FromJson(stored.text, problems);
     if (!problems.empty()) ReportUnreadableRecord(_key, stored.text, problems);
 }
-
-TD_REGISTER_COMPONENT(User);
 
 }  // namespace td

@@ -4,7 +4,8 @@
 #include "engine/core/state_dump.h"
 #include "engine/core/world.h"
 #include "game/frame/globals.h"
-#include "game/ui/ui_root.h"
+#include "game/frame/install.h"
+#include "game/frame/ui_root_access.h"
 
 namespace td {
 namespace {
@@ -24,9 +25,9 @@ Json GameTypeState() { return GameTypeName(Globals::Instance().CurGameType()); }
 
 Json ActiveState() {
     Json out = Json::array();
-    UIRoot* root = UIRoot::Existing();
+    GameObject* root = UiRootAccess::Root();
     if (!root) return out;
-    GameObject* canvas = root->gameObject()->FindChild("Canvas");
+    GameObject* canvas = root->FindChild("Canvas");
     if (!canvas) return out;
     for (auto& view : canvas->children()) {
         if (!view->activeSelf()) continue;
@@ -39,7 +40,9 @@ Json ActiveState() {
 
 }  // namespace
 
-TD_STATE_PROVIDER("gameType", GameTypeState);
-TD_STATE_PROVIDER("active", ActiveState);
+void AddFrameStateDump() {
+    StateDump::AddProvider("gameType", GameTypeState);
+    StateDump::AddProvider("active", ActiveState);
+}
 
 }  // namespace td

@@ -4,11 +4,9 @@
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "game/frame/startup_services.h"
-#include "game/ui/ui_root.h"
+#include "game/frame/ui_root_access.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(Init);
 
 void Init::Start() {
     StartCoroutine(StartUp());
@@ -24,8 +22,7 @@ Task Init::StartUp() {
     co_await Wait(SecondWait);
     Log("开始进入游戏");
     World::Current().LoadScene(GameScene);
-    if (UIRoot* root = UIRoot::Existing())
-        if (GameObject* splash = root->Splash.Get()) splash->SetActive(false);
+    if (GameObject* splash = UiRootAccess::Splash()) splash->SetActive(false);
 }
 
 }  // namespace td

@@ -4,15 +4,13 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "game/frame/globals.h"
-#include "game/ui/ui_root.h"
+#include "game/frame/ui_root_access.h"
 
 namespace td {
 
-TD_REGISTER_COMPONENT(Main);
-
 void Main::Awake() {
     if (!UIRoot)
-        if (::td::UIRoot* root = ::td::UIRoot::Existing()) UIRoot = Ref<GameObject>(root->gameObject());
+        if (GameObject* root = UiRootAccess::Root()) UIRoot = Ref<GameObject>(root);
     if (!UICanvas && UIRoot)
         if (Transform* canvas = UIRoot->transform()->Find("Canvas")) UICanvas = Ref<Transform>(canvas);
 

@@ -11,13 +11,13 @@
 // constructs the whole object and then runs its Init(). A subclass that wants to force this keeps
 // its constructor non-public and declares `friend class MngBase;`.
 //
-// Each manager module registers how to make itself, in its .cpp:
+// Each manager's module says how to make it, from the module's install function:
 //
-//     TD_REGISTER_MANAGER("ConfigManager", ConfigManager);   // a ManagerBase under its key
-//     TD_REGISTER_FRAME_SERVICE("EffectManager", EffectManager);   // a MngBase the hub builds
+//     AddManager<ConfigManager>("ConfigManager");        // a ManagerBase under its key
+//     AddFrameService<EffectManager>("EffectManager");   // a MngBase the hub builds
 //
-// The hub walks its fixed key order and creates the managers that have a factory; a key with no
-// module linked in is skipped silently. A manager is made with the first of these constructors it
+// The hub walks its fixed key order and creates the managers that have a factory; a key whose
+// module was not installed is skipped silently. A manager is made with the first of these constructors it
 // has: T(const ManagerContext&), T(GameObject* hostObject), T(Transform* uiCanvas), T().
 #pragma once
 #include <functional>
@@ -96,7 +96,7 @@ std::unique_ptr<Base> MakeService(const ManagerContext& ctx) {
 }
 }  // namespace detail
 
-// A table of factories by key, filled by static registration objects before main() runs.
+// A table of factories by key, filled by the modules' install functions.
 template <class Base>
 class ServiceFactories {
   public:
@@ -109,10 +109,6 @@ class ServiceFactories {
             if (k == key) return std::exchange(f, std::move(factory));
         Table().emplace_back(key, std::move(factory));
         return {};
-    }
-    static bool Register(const std::string& key, Factory factory) {
-        Set(key, std::move(factory));
-        return true;
     }
     // The factory for key, or nullptr when no module registered one (or it was cleared).
     static const Factory* Find(const std::string& key) {
@@ -148,16 +144,17 @@ class ScopedServiceFactory {
 using ScopedManagerFactory = ScopedServiceFactory<ManagerBase>;
 using ScopedFrameServiceFactory = ScopedServiceFactory<MngBase>;
 
+// How the hub makes T under key (a manager of the registry, or a frame service); installing again
+// replaces the factory.
+template <class T>
+void AddManager(const std::string& key) {
+    ManagerFactories::Set(key,
+                          [](const ManagerContext& ctx) { return detail::MakeService<T, ManagerBase>(ctx); });
+}
+template <class T>
+void AddFrameService(const std::string& key) {
+    FrameServiceFactories::Set(
+        key, [](const ManagerContext& ctx) { return detail::MakeService<T, MngBase>(ctx); });
+}
+
 }  // namespace td
-
-#define TD_REGISTER_MANAGER(Key, Type)                                              \
-    [[maybe_unused]] static const bool td_manager_registered_##Type =               \
-        ::td::ManagerFactories::Register(Key, [](const ::td::ManagerContext& ctx) { \
-            return ::td::detail::MakeService<Type, ::td::ManagerBase>(ctx);         \
-        })
-
-#define TD_REGISTER_FRAME_SERVICE(Key, Type)                                             \
-    [[maybe_unused]] static const bool td_frame_service_registered_##Type =              \
-        ::td::FrameServiceFactories::Register(Key, [](const ::td::ManagerContext& ctx) { \
-            return ::td::detail::MakeService<Type, ::td::MngBase>(ctx);                  \
-        })

@@ -19,7 +19,7 @@
 #pragma once
 #include "engine/core/gameobject.h"
 #include "engine/core/ref.h"
-#include "engine/core/reflect.h"  // singleton components register themselves
+#include "engine/core/reflect.h"  // singleton components are registered component types
 #include "engine/core/world.h"
 
 namespace td {

@@ -8,8 +8,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(Pool_Comp);
-
 void Pool_UnitList_Comp::setPool(Pool_Comp* pool) {
     m_pool = Ref<Pool_Comp>(pool);
 }

@@ -14,6 +14,7 @@ struct Entry {
     int token;
     StartupService step;
     StartupServices::Hook hook;
+    std::string key;  // empty for hooks added by Register
 };
 std::vector<Entry>& Entries() {
     static std::vector<Entry> entries;
@@ -27,8 +28,17 @@ int& NextToken() {
 
 int StartupServices::Register(StartupService step, Hook hook) {
     const int token = NextToken()++;
-    Entries().push_back({token, step, std::move(hook)});
+    Entries().push_back({token, step, std::move(hook), {}});
     return token;
+}
+
+void StartupServices::Set(StartupService step, const std::string& key, Hook hook) {
+    for (auto& e : Entries())
+        if (e.step == step && e.key == key) {
+            e.hook = std::move(hook);
+            return;
+        }
+    Entries().push_back({NextToken()++, step, std::move(hook), key});
 }
 
 void StartupServices::Unregister(int token) {

@@ -1,13 +1,15 @@
 // The outside services the start-up task wakes, in the fixed order analytics, attribution, social
-// SDK, (frame-rate target), ad mediation. Each service module hooks itself in from its .cpp:
+// SDK, (frame-rate target), ad mediation. Each service module hooks itself in from its install
+// function:
 //
-//     TD_REGISTER_STARTUP_SERVICE(StartupService::Analytics, AnalyticsHelper);
+//     AddStartupService<AnalyticsHelper>(StartupService::Analytics);
 //
 // which touches AnalyticsHelper::Instance() when that step runs. A hook that fails is logged and
 // the start-up goes on, so one broken service never keeps the game from loading.
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace td {
 
@@ -18,6 +20,8 @@ class StartupServices {
     using Hook = std::function<void()>;
     // Adds a hook for that step; returns a token for Unregister.
     static int Register(StartupService step, Hook hook);
+    // Adds or replaces the hook of that step known by key (installing a module twice adds nothing).
+    static void Set(StartupService step, const std::string& key, Hook hook);
     static void Unregister(int token);
     // Runs the step's hooks in registration order.
     static void Run(StartupService step);
@@ -37,10 +41,10 @@ class ScopedStartupIsolation {
     std::unique_ptr<Saved> m_saved;
 };
 
-}  // namespace td
+// The step wakes T: it makes (or finds) its instance.
+template <class T>
+void AddStartupService(StartupService step) {
+    StartupServices::Set(step, T::StaticTypeName(), [] { T::Instance(); });
+}
 
-#define TD_STARTUP_CONCAT_INNER(a, b) a##b
-#define TD_STARTUP_CONCAT(a, b) TD_STARTUP_CONCAT_INNER(a, b)
-#define TD_REGISTER_STARTUP_SERVICE(Step, Type)                                          \
-    [[maybe_unused]] static const int TD_STARTUP_CONCAT(td_startup_service_, __LINE__) = \
-        ::td::StartupServices::Register(Step, [] { Type::Instance(); })
+}  // namespace td

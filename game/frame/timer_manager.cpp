@@ -6,8 +6,6 @@
 
 namespace td {
 
-TD_REGISTER_MANAGER("TimerManager", TimerManager);
-
 void TimerManager::Init() {
     _isStop = true;
     _timerList.clear();

@@ -1,18 +1,15 @@
 #include "game/services/ad_mediation_helper.h"
 
 #include "engine/core/log.h"
+#include "game/data/project.h"
 #include "game/frame/startup_services.h"
 #include "game/services/banner_ad.h"
 #include "game/services/interstitial_ad.h"
 #include "game/services/mrec_ad.h"
-#include "game/services/project.h"
 #include "game/services/rewarded_video_ad.h"
 #include "platform/outside_services.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(AdMediationHelper);
-TD_REGISTER_STARTUP_SERVICE(StartupService::AdMediation, AdMediationHelper);
 
 namespace {
 

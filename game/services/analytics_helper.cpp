@@ -7,9 +7,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(AnalyticsHelper);
-TD_REGISTER_STARTUP_SERVICE(StartupService::Analytics, AnalyticsHelper);
-
 const char* AnalyticsHelper::AdStateName(AdState s) {
     switch (s) {
         case AdState::None:

@@ -1,14 +1,11 @@
 #include "game/services/attribution_helper.h"
 
 #include "engine/core/log.h"
+#include "game/data/project.h"
 #include "game/frame/startup_services.h"
-#include "game/services/project.h"
 #include "platform/outside_services.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(AttributionHelper);
-TD_REGISTER_STARTUP_SERVICE(StartupService::Attribution, AttributionHelper);
 
 void AttributionHelper::Start() {
     if (!IsSingletonInstance()) return;

@@ -1,13 +1,11 @@
 #include "game/services/mrec_ad.h"
 
 #include "engine/core/log.h"
+#include "game/data/project.h"
 #include "game/services/ad_report.h"
-#include "game/services/project.h"
 #include "platform/outside_services.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(MrecAD);
 
 std::string MrecAD::Unit() {
     return Project::Instance().AdMediationSettings.MRecAdUnitId;

@@ -1,13 +1,11 @@
 #include "game/services/rewarded_video_ad.h"
 
 #include "engine/core/log.h"
+#include "game/data/project.h"
 #include "game/services/ad_report.h"
-#include "game/services/project.h"
 #include "platform/outside_services.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(RewardedVideoAD);
 
 namespace {
 template <auto M, class... A>

@@ -5,9 +5,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(SocialSdkHelper);
-TD_REGISTER_STARTUP_SERVICE(StartupService::SocialSdk, SocialSdkHelper);
-
 void SocialSdkHelper::Awake() {
     MonoSingleton::Awake();
     if (!IsSingletonInstance()) return;

@@ -10,9 +10,11 @@
 #include "engine/ui/ui_system.h"
 #include "game/data/config_mng.h"
 #include "game/frame/globals.h"
+#include "game/frame/ui_root_access.h"
 #include "game/ui/dialogs.h"
 #include "game/ui/loading_ui.h"
 #include "game/ui/test_ad_screen.h"
+#include "game/ui/ui_root.h"
 #include "game/ui/ui_manager.h"
 #include "game/ui/view_base.h"
 
@@ -62,6 +64,7 @@ Json UiState() {
 
 void InstallGameUi() {
     ui::InstallUiModule();
+    AddOnce<UIRoot>();
     AddOnce<ViewBase>();
     AddOnce<LoadingUI>();
     AddOnce<WaiteView>();
@@ -85,6 +88,8 @@ void InstallGameUi() {
         screen->SetShowInfo();
         return view;
     });
+    UiRootAccess::Hooks().root = [] { return UIRoot::Existing() ? UIRoot::Existing()->gameObject() : nullptr; };
+    UiRootAccess::Hooks().splash = [] { return UIRoot::Existing() ? UIRoot::Existing()->Splash.Get() : nullptr; };
     ui::Localization::SetLookup(LanguageLookup);
     ui::Localization::SetReadiness([] { return ConfigMng::GetAllConfigs(ConfigTypeEnum::Language) != nullptr; });
     StateDump::AddProvider("ui", UiState);

@@ -6,8 +6,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(UIRoot);
-
 GameObject* UIRoot::LoadInstance(const std::string& name) {
     auto asset = AssetDatabase::Load<TemplateAsset>(name);
     if (!asset || !asset->root()) return nullptr;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/game_modules.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "game/gameplay/autopilot/level_runner.h"
@@ -39,6 +40,7 @@ class AutoplayTest : public ::testing::Test {
         o.profileDir = profile.string();
         o.dt = dt;
         o.maxSeconds = 120;
+        InstallGameModules();
         std::string error;
         ASSERT_TRUE(runner.Start(o, error)) << error;
     }

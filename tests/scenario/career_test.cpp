@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "app/game_modules.h"
 #include "game/gameplay/autopilot/career.h"
 
 namespace td::test {
@@ -34,6 +35,7 @@ struct Session {
         o.dt = dt;
         o.maxSeconds = 150;
         std::string error;
+        InstallGameModules();
         started = runner.Start(o, error);
         EXPECT_TRUE(started) << error;
     }

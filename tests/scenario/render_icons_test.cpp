@@ -13,6 +13,7 @@
 
 #include "app/game_host.h"
 #include "engine/assets/asset_database.h"
+#include "engine/render/install.h"
 #include "engine/render/image.h"
 #include "engine/render/render_assets.h"
 
@@ -83,6 +84,7 @@ class RenderIcons : public ::testing::Test {
     }
     // The colours of the nine skins as the game reads them, 0..255.
     static std::array<Rgb, 9> SkinColours(const std::string& overlay) {
+        InstallRenderComponents();  // the material kind
         AssetDatabase::SetRoot(AssetDatabase::FindDefaultRoot(fs::path(TD_TALLYDASH_EXE).parent_path().string()));
         AssetDatabase::ClearOverlays();
         if (!overlay.empty()) AssetDatabase::AddOverlay(overlay);

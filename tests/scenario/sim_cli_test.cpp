@@ -121,6 +121,38 @@ TEST_F(SimCli, AnAutoplayedRoadAndItsWarEndInTheSameStateTwice) {
     EXPECT_EQ(dumps[0], dumps[1]);
 }
 
+TEST_F(SimCli, ATapAfterAWonRoadLeavesTheNextRoadWaitingAndSaved) {
+    // The autopilot plays road 1 and wins its war well before 40 s; the tap comes after the result.
+    std::string before = (dir / "before.json").string(), after = (dir / "after.json").string();
+    Script("tap.txt", "39.5 state " + before + "\n40 tap\n40.2 state " + after + "\n40.5 quit\n");
+    CmdResult won = Tallydash("sim --autoplay --seconds 45 --profile " + Profile("p") + " --script " +
+                              (dir / "tap.txt").string() + " --log " + (dir / "won.log").string());
+    ASSERT_EQ(won.code, 0) << won.out;
+    auto b = nlohmann::json::parse(ReadAll(before));
+    auto a = nlohmann::json::parse(ReadAll(after));
+    ASSERT_EQ(b["gameType"], "GameWin") << "road 1 is won before the tap";
+    EXPECT_EQ(b["player"]["roadNumber"], 1);
+    EXPECT_EQ(a["gameType"], "GameReday");
+    EXPECT_EQ(a["player"]["roadNumber"], 2);
+    EXPECT_EQ(a["appData"]["_Lv"], 2);
+    EXPECT_EQ(a["progress"]["_showLv"], 2);
+    EXPECT_EQ(a["progress"]["level"], 2);
+
+    // Saved: the next session on the profile waits on road 2.
+    CmdResult next = Tallydash("sim --seconds 3 --profile " + Profile("p") + " --state " +
+                               (dir / "next.json").string() + " --log " + (dir / "next.log").string());
+    ASSERT_EQ(next.code, 0) << next.out;
+    auto n = nlohmann::json::parse(ReadAll(dir / "next.json"));
+    EXPECT_EQ(n["gameType"], "GameReday");
+    EXPECT_EQ(n["player"]["roadNumber"], 2);
+    EXPECT_EQ(n["appData"]["_Lv"], 2);
+
+    Script("bad.txt", "1 tap 100\n");
+    CmdResult bad = Tallydash("sim --profile " + Profile("q") + " --script " + (dir / "bad.txt").string());
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.out.find("line 1"), std::string::npos) << bad.out;
+}
+
 TEST_F(SimCli, HelpAndVersionOnEveryCommand) {
     for (const char* cmd : {"--help", "sim --help", "play --help", "prefs --help", "--version"}) {
         CmdResult r = Tallydash(cmd);

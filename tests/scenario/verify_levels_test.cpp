@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/game_modules.h"
 #include "game/gameplay/autopilot/career.h"
 #include "game/gameplay/autopilot/level_runner.h"
 
@@ -31,6 +32,7 @@ TEST(VerifyLevels, ASpreadOfRoadsIsFinishedAndWonOnTheAutopilotsPath) {
     o.profileDir = profile.string();
     o.dt = 1.f / 30.f;
     o.maxSeconds = 150;
+    InstallGameModules();
     LevelRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Start(o, error)) << error;

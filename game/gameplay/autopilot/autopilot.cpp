@@ -11,6 +11,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "game/frame/globals.h"
+#include "game/gameplay/autopilot/install.h"
 #include "game/gameplay/player/game_center.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/road/game_road.h"
@@ -178,6 +179,9 @@ Json AutopilotState() {
     return j;
 }
 }  // namespace
-TD_STATE_PROVIDER("autopilot", AutopilotState);
+
+void AddAutopilotStateDump() {
+    StateDump::AddProvider("autopilot", AutopilotState);
+}
 
 }  // namespace td

@@ -95,7 +95,7 @@ bool LevelRunner::Start(const LevelRunnerOptions& o, std::string& error) {
 
 void LevelRunner::Frame() {
     AppHooks::RunBeforeFrame();
-    m_world->Tick(m_options.dt);
+    m_world->Tick(FrameInput::Sample(m_options.dt, -1, &m_pointer));
 }
 
 RoadRun LevelRunner::PlayRoad(int road, int startNumber) {

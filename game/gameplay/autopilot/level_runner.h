@@ -7,6 +7,9 @@
 // does (GameCenter.CSH), lets the autopilot start and steer, and runs frames until the number
 // reaches the boss (StartBossWar), is used up (GameFinish 0), or the time limit passes. Every
 // PlayRoad starts the random stream afresh from the seed and the road number.
+//
+// The game scene names components of every module: the caller installs the game's modules
+// (InstallGameModules) before Start.
 #pragma once
 #include <cstdint>
 #include <memory>

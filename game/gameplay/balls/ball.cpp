@@ -10,8 +10,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(Ball);
-
 void Ball::RevoidType() {
     IsStartWar = false;
     CurTargetObj.Reset();

@@ -1,10 +1,11 @@
 // Ball: the component on every battle ball (the small figures the numbers turn into at the
 // finish, and the pieces the player's number throws off on the road). This file holds what the
-// pools and the pieces use: the side, the live flag, the reset for a new formation and the copy.
-// The fighting steps (its enemies, the target search, walking, the fall guard, the contact that
-// takes one figure of each side out, the turn and the victory jump) belong to the boss war and
-// live in game/gameplay/war/ball_fight.cpp.
+// pools and the pieces use (the side, the live flag, the reset for a new formation and the copy,
+// in ball.cpp) and the fighting steps of the boss war (its enemies, the target search, walking,
+// the fall guard, the contact that takes one figure of each side out, the turn and the victory
+// jump, in ball_fight.cpp).
 #pragma once
+#include <functional>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -85,6 +86,11 @@ class Ball : public Component {
     static constexpr float WinJumpDelayMax = 0.9f;
     static constexpr int BlueLayer = 8;
     static constexpr int RedLayer = 9;
+
+    // The player's vibration switch (MyGame.isShock): a contact that takes two figures out
+    // vibrates only when it answers true. The player sets it in its creation step and clears it
+    // when it goes away, so the figures never name the player; unset, nothing vibrates.
+    static inline std::function<bool()> playerShockOn;
 };
 
 }  // namespace td

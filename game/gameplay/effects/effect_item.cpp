@@ -12,6 +12,4 @@ void EffectItem::OnUpdate() {
     }
 }
 
-TD_REGISTER_COMPONENT(EffectItem);
-
 }  // namespace td

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "game/data/assets_manager.h"
 #include "game/frame/globals.h"
+#include "game/gameplay/effects/install.h"
 
 namespace td {
 
@@ -244,7 +245,8 @@ Json EffectState() {
 
 }  // namespace
 
-TD_REGISTER_FRAME_SERVICE("EffectManager", EffectManager);
-TD_STATE_PROVIDER("effects", EffectState);
+void AddEffectsStateDump() {
+    StateDump::AddProvider("effects", EffectState);
+}
 
 }  // namespace td

@@ -47,6 +47,4 @@ void EffectPool::DesObjAll() {
     createEffectList = {};
 }
 
-TD_REGISTER_COMPONENT(EffectPool);
-
 }  // namespace td

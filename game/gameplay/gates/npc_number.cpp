@@ -126,6 +126,4 @@ void NpcNumber::HaveWenHao(const std::string& fuHao) {
     AllOff(m_baiObjList);
 }
 
-TD_REGISTER_COMPONENT(NpcNumber);
-
 }  // namespace td

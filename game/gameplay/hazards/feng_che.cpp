@@ -7,6 +7,4 @@ void FengChe::Start() {
                  .SetLoops(-1);
 }
 
-TD_REGISTER_COMPONENT(FengChe);
-
 }  // namespace td

@@ -3,7 +3,7 @@
 #include "engine/anim/event_methods.h"
 #include "game/audio/audio_manager.h"
 #include "game/frame/globals.h"
-#include "game/gameplay/road/road_events.h"
+#include "game/gameplay/hazards/road_events.h"
 
 namespace td {
 
@@ -18,7 +18,5 @@ bool KissCry::InvokeEventMethod(const std::string& method, const EventArg& arg) 
         EventMethods<KissCry>().Add("BFYX", &KissCry::BFYX).Add("K", &KissCry::K).Add("C", &KissCry::C);
     return table.Invoke(*this, method, arg) || Super::InvokeEventMethod(method, arg);
 }
-
-TD_REGISTER_COMPONENT(KissCry);
 
 }  // namespace td

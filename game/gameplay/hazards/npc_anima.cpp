@@ -14,6 +14,4 @@ void NpcAnima::OnEnable() {
     if (Animator* a = anima.Get()) a->Play(kStates[pick]);
 }
 
-TD_REGISTER_COMPONENT(NpcAnima);
-
 }  // namespace td

@@ -22,6 +22,4 @@ Task NpcYaoBaiChui::StartSwings() {
     }
 }
 
-TD_REGISTER_COMPONENT(NpcYaoBaiChui);
-
 }  // namespace td

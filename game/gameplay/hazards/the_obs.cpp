@@ -17,6 +17,4 @@ void TheObs::OnEnable() {
     if (GameObject* b = bucket.Get(); b && b->activeSelf()) b->SetActive(false);
 }
 
-TD_REGISTER_COMPONENT(TheObs);
-
 }  // namespace td

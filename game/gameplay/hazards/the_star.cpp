@@ -18,6 +18,4 @@ Task TheStar::Shake(float delay) {
     if (Animation* a = anima.Get()) a->Play(kClip);
 }
 
-TD_REGISTER_COMPONENT(TheStar);
-
 }  // namespace td

@@ -12,7 +12,7 @@
 #include "game/frame/globals.h"
 #include "game/frame/msg_mng.h"
 #include "game/gameplay/effects/effect_manager.h"
-#include "game/gameplay/road/road_events.h"
+#include "game/gameplay/hazards/road_events.h"
 
 namespace td {
 
@@ -137,7 +137,5 @@ void TuiTuiBan::Spent(bool withSmoke) {
                                true);
     World::Current().Destroy(gameObject());
 }
-
-TD_REGISTER_COMPONENT(TuiTuiBan);
 
 }  // namespace td

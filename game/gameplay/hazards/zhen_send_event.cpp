@@ -35,6 +35,4 @@ bool ZhenSendEvent::InvokeEventMethod(const std::string& method, const EventArg&
     return table.Invoke(*this, method, arg) || Super::InvokeEventMethod(method, arg);
 }
 
-TD_REGISTER_COMPONENT(ZhenSendEvent);
-
 }  // namespace td

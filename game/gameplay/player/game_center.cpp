@@ -1,20 +1,57 @@
 #include "game/gameplay/player/game_center.h"
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/script_commands.h"
 #include "game/data/app_data.h"
 #include "game/data/user.h"
 #include "game/frame/globals.h"
+#include "game/gameplay/player/install.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/road/game_road.h"
 #include "game/services/analytics_helper.h"
 
 namespace td {
 
-TD_REGISTER_COMPONENT(GameCenter);
-
 void GameCenter::Start() {
     CSH();
+    m_shownState = Globals::Instance().CurGameType();
+}
+
+void GameCenter::LateUpdate() {
+    Globals& hub = Globals::Instance();
+    if (Input::GetMouseButtonDown(0) && hub.CurGameType() == m_shownState) Tap();
+    m_shownState = hub.CurGameType();
+}
+
+void GameCenter::Tap() {
+    Globals& hub = Globals::Instance();
+    if (hub.gameview()) return;
+    switch (hub.CurGameType()) {
+        case GameType::GameReday:
+            KSYX();
+            break;
+        case GameType::GameWin:
+            AdvanceLevel();
+            CSH();
+            break;
+        case GameType::GameFaile:
+            CSH();
+            break;
+        default:
+            break;
+    }
+}
+
+void GameCenter::AdvanceLevel() {
+    AppData& app = AppData::Instance();
+    app.AdvanceLv();
+    app.SaveData();
+    if (User* user = User::Existing()) {
+        ++user->Data()._showLv;
+        user->Data().level = user->Data()._showLv;
+        user->save();
+    }
 }
 
 void GameCenter::CSH() {
@@ -40,10 +77,9 @@ void GameCenter::KSYX() {
     player->KSYX();
 }
 
-namespace {
 // Script line "start": starts the run as the home screen's start control does, once the level
 // is prepared.
-const bool g_startCommand =
+void AddStartCommand() {
     ScriptCommands::Register({"start", 0, 0, "start", nullptr, [](const std::vector<std::string>&) {
                                   if (Globals::Instance().CurGameType() != GameType::GameReday) {
                                       LogWarning("start: the level is not waiting for a start");
@@ -54,6 +90,6 @@ const bool g_startCommand =
                                   else
                                       LogWarning("start: no level controller in the scene");
                               }});
-}  // namespace
+}
 
 }  // namespace td

@@ -16,12 +16,12 @@
 #include "game/data/app_data.h"
 #include "game/data/user.h"
 #include "game/frame/globals.h"
+#include "game/gameplay/balls/ball.h"
 #include "game/gameplay/balls/child_monster_pools.h"
-#include "game/gameplay/road/road_events.h"
+#include "game/gameplay/hazards/road_events.h"
+#include "game/gameplay/player/install.h"
 
 namespace td {
-
-TD_REGISTER_COMPONENT(MyGame);
 
 namespace {
 
@@ -120,6 +120,10 @@ void MyGame::Awake() {
     RoadEvents::isSoundOn = [] {
         MyGame* p = instance.Get();
         return !p || p->isSound;
+    };
+    Ball::playerShockOn = [] {
+        MyGame* p = instance.Get();
+        return p && p->isShock;
     };
 }
 
@@ -350,6 +354,7 @@ void MyGame::OnDisable() {
 void MyGame::OnDestroy() {
     if (instance.Get() == this) {
         RoadEvents::Clear();
+        Ball::playerShockOn = nullptr;
         instance.Reset();
     }
 }
@@ -427,5 +432,9 @@ Json PlayerState() {
     return j;
 }
 }  // namespace
-TD_STATE_PROVIDER("player", PlayerState);
+
+void AddPlayerStateDump() {
+    StateDump::AddProvider("player", PlayerState);
+}
+
 }  // namespace td

@@ -134,16 +134,14 @@ class MyGame : public Component {
     void LinShiPiFu(int id);
     Task YanChiHuanPiFu(int id);
 
-    // The boss war's steps on the player. The war module sets them; unset, the finish ends with
-    // StartBossWar and nothing forms.
+    // The boss war's steps on the player, the result sequence (EndAnimator) among them. The war
+    // module sets them; unset, the finish ends with StartBossWar and nothing forms.
     struct WarStepTable {
         std::function<void(MyGame&, bool isMy)> createBallZhenXing;
         std::function<void(MyGame&, int blue, int red)> setVsNumberEvet;
     };
     static WarStepTable& WarSteps();
     void CreateBallZhenXing(bool isMy);
-    // The result sequence of the war; defined with the war's other steps (gameplay/war).
-    Task EndAnimator();
 
     // Lifecycle.
     void Awake() override;

@@ -64,6 +64,4 @@ TheRoad* AllRoad::CreateOne(const glm::vec3& /*target*/, int index) {
     return road;
 }
 
-TD_REGISTER_COMPONENT(AllRoad);
-
 }  // namespace td

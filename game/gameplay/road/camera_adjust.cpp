@@ -19,6 +19,4 @@ void CameraAdjust::Start() {
     if (Camera* camera = GetComponent<Camera>()) camera->orthographicSize = factOrthoSize;
 }
 
-TD_REGISTER_COMPONENT(CameraAdjust);
-
 }  // namespace td

@@ -40,6 +40,4 @@ void DressMove::Update() {
     }
 }
 
-TD_REGISTER_COMPONENT(DressMove);
-
 }  // namespace td

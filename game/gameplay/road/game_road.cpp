@@ -4,8 +4,9 @@
 #include "engine/core/state_dump.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "game/gameplay/hazards/road_events.h"
 #include "game/gameplay/road/all_road.h"
-#include "game/gameplay/road/road_events.h"
+#include "game/gameplay/road/install.h"
 #include "game/gameplay/road/the_road.h"
 
 namespace td {
@@ -68,7 +69,8 @@ Json RoadState() {
 
 }  // namespace
 
-TD_REGISTER_COMPONENT(GameRoad);
-TD_STATE_PROVIDER("road", RoadState);
+void AddRoadStateDump() {
+    StateDump::AddProvider("road", RoadState);
+}
 
 }  // namespace td

@@ -13,6 +13,7 @@
 #include "game/gameplay/hazards/npc_anima.h"
 #include "game/gameplay/hazards/tui_tui_ban.h"
 #include "game/gameplay/road/dress_move.h"
+#include "game/gameplay/road/install.h"
 #include "game/gameplay/road/road_boss.h"
 #include "game/gameplay/road/the_road.h"
 
@@ -408,11 +409,10 @@ std::shared_ptr<Asset> ImportRoad(const std::string& file, const std::string& /*
     return RoadBuilder::Import(text, name);
 }
 
-const bool g_roadKind = [] {
-    AssetDatabase::RegisterKind("road", {".road"}, ImportRoad);
-    return true;
-}();
-
 }  // namespace
+
+void AddRoadAssetKind() {
+    AssetDatabase::RegisterKind("road", {".road"}, ImportRoad);
+}
 
 }  // namespace td

@@ -34,7 +34,4 @@ void TheRoad::Info() {
     }
 }
 
-TD_REGISTER_COMPONENT(TheRoad);
-TD_REGISTER_COMPONENT(RoadBoss);
-
 }  // namespace td

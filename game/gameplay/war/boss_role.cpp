@@ -14,8 +14,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(BossRole);
-
 namespace {
 
 constexpr const char* kSplitEffect = "Bundles/NewEffect/Prefab/number_split";

@@ -16,8 +16,6 @@
 
 namespace td {
 
-TD_REGISTER_COMPONENT(GameModeBase);
-
 namespace {
 
 // The source figure of a side: made from the template (the pool is empty), kept out of the pool

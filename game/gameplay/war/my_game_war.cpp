@@ -1,6 +1,6 @@
 // The boss war's steps on the player (MyGame): its formation, the progress of the fight that the
-// war camera follows, and the result sequence. They plug into MyGame's war seam
-// (MyGame::WarSteps) when this module is linked.
+// war camera follows, and the result sequence (EndAnimator). They plug into MyGame's war seam
+// (MyGame::WarSteps) when the war module is installed.
 //
 // A war that cannot be fought, because one side formed no figure (a number of 0 or 1, a missing
 // figure template) or no boss answered StartBossWar, ends by the two numbers as soon as the
@@ -12,6 +12,7 @@
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/war/boss_war.h"
+#include "game/gameplay/war/install.h"
 #include "game/gameplay/war/war_rules.h"
 #include "game/gameplay/war/zhen_xing_task.h"
 
@@ -39,6 +40,38 @@ void ShowProgress(MyGame& game, float p) {
     }
 }
 
+// The result sequence: after a pause the survivors jump (a win) or the boss keeps what it has
+// left (a loss), then the game state and GameFinish.
+Task EndAnimator(MyGame& game) {
+    auto current = CurrentLevel(game);
+    co_await Wait(WarResultPause);
+    if (!current()) co_return;
+    WarResult result = DecideWar(game.MyNumber, game.m_bossHp);
+    Globals& hub = Globals::Instance();
+    if (result.won) {
+        // Only the survivors jump; the others are idle in the pool.
+        for (auto& ref : game.m_blueList) {
+            Ball* ball = ref.Get();
+            if (ball && ball->IsLive && ball->gameObject()->activeInHierarchy())
+                ball->StartCoroutine(ball->WinJump());
+        }
+        hub.BossHaveHp = 0;
+        co_await Wait(WarStatePause);
+        if (!current()) co_return;
+        hub.SetCurGameType(GameType::GameWin);
+        MsgMng::Dispatch(MsgTypeEnum::GameFinish, {1, result.reward});
+    } else {
+        MsgMng::Dispatch(MsgTypeEnum::GameOverResultEvent);
+        hub.BossHaveHp = result.bossHaveHp;
+        co_await Wait(WarStatePause);
+        if (!current()) co_return;
+        hub.SetCurGameType(GameType::GameFaile);
+        co_await Wait(WarLostFinishPause);
+        if (!current()) co_return;
+        MsgMng::Dispatch(MsgTypeEnum::GameFinish, {2, 0});
+    }
+}
+
 void EndByNumbers(MyGame& game) {
     WarProgress w = TrackWarProgress(game.MyNumber, game.m_bossHp, 0, 0);
     game._numberV = 0;
@@ -46,7 +79,7 @@ void EndByNumbers(MyGame& game) {
     Log("boss war: " + std::to_string(game.MyNumber) + " against " + std::to_string(game.m_bossHp) +
         " cannot be fought; the numbers decide");
     ShowProgress(game, 1.f);
-    game.StartCoroutine(game.EndAnimator());
+    game.StartCoroutine(EndAnimator(game));
 }
 
 Task PlayerFormation(MyGame& game, bool isMy) {
@@ -79,46 +112,15 @@ void SetVsNumberEvetStep(MyGame& game, int blue, int red) {
     game._maxNumberV = w.total;
     if (w.p <= game._lastNumber) return;  // the camera never moves back
     ShowProgress(game, w.p);
-    if (w.p >= 1.f) game.StartCoroutine(game.EndAnimator());
+    if (w.p >= 1.f) game.StartCoroutine(EndAnimator(game));
 }
-
-[[maybe_unused]] const bool g_installed = [] {
-    MyGame::WarStepTable& steps = MyGame::WarSteps();
-    steps.createBallZhenXing = &CreateBallZhenXingStep;
-    steps.setVsNumberEvet = &SetVsNumberEvetStep;
-    return true;
-}();
 
 }  // namespace
 
-Task MyGame::EndAnimator() {
-    auto current = CurrentLevel(*this);
-    co_await Wait(WarResultPause);
-    if (!current()) co_return;
-    WarResult result = DecideWar(MyNumber, m_bossHp);
-    Globals& hub = Globals::Instance();
-    if (result.won) {
-        // Only the survivors jump; the others are idle in the pool.
-        for (auto& ref : m_blueList) {
-            Ball* ball = ref.Get();
-            if (ball && ball->IsLive && ball->gameObject()->activeInHierarchy())
-                ball->StartCoroutine(ball->WinJump());
-        }
-        hub.BossHaveHp = 0;
-        co_await Wait(WarStatePause);
-        if (!current()) co_return;
-        hub.SetCurGameType(GameType::GameWin);
-        MsgMng::Dispatch(MsgTypeEnum::GameFinish, {1, result.reward});
-    } else {
-        MsgMng::Dispatch(MsgTypeEnum::GameOverResultEvent);
-        hub.BossHaveHp = result.bossHaveHp;
-        co_await Wait(WarStatePause);
-        if (!current()) co_return;
-        hub.SetCurGameType(GameType::GameFaile);
-        co_await Wait(WarLostFinishPause);
-        if (!current()) co_return;
-        MsgMng::Dispatch(MsgTypeEnum::GameFinish, {2, 0});
-    }
+void AddPlayerWarSteps() {
+    MyGame::WarStepTable& steps = MyGame::WarSteps();
+    steps.createBallZhenXing = &CreateBallZhenXingStep;
+    steps.setVsNumberEvet = &SetVsNumberEvetStep;
 }
 
 }  // namespace td

@@ -6,6 +6,7 @@
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/war/boss_role.h"
 #include "game/gameplay/war/boss_war.h"
+#include "game/gameplay/war/install.h"
 
 namespace td {
 namespace {
@@ -34,6 +35,8 @@ Json WarState() {
 
 }  // namespace
 
-TD_STATE_PROVIDER("war", WarState);
+void AddWarStateDump() {
+    StateDump::AddProvider("war", WarState);
+}
 
 }  // namespace td

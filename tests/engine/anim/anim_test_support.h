@@ -10,6 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/color_target.h"
 #include "engine/anim/event_methods.h"
+#include "engine/anim/install.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/world.h"
 
@@ -17,7 +18,13 @@ namespace animtest {
 
 using namespace td;
 
-class AnimTest : public ::testing::Test {
+// The modules the fixture uses, installed before its members replace any factory:
+// the animation components and asset kinds.
+struct AnimTestModules {
+    AnimTestModules() { InstallAnimComponents(); }
+};
+
+class AnimTest : public ::testing::Test, private AnimTestModules {
   protected:
     void SetUp() override {
         AssetDatabase::ClearOverlays();

@@ -13,6 +13,7 @@
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/audio/install.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 
@@ -92,7 +93,13 @@ class RecordingBackend : public SilentAudioBackend {
     float master = 1.0f;
 };
 
-class AudioTest : public ::testing::Test {
+// The modules the fixture uses, installed before its members replace any factory:
+// the audio components and the sound asset kind.
+struct AudioTestModules {
+    AudioTestModules() { InstallAudioComponents(); }
+};
+
+class AudioTest : public ::testing::Test, private AudioTestModules {
   protected:
     AudioTest() {
         Time::Reset();

@@ -1,5 +1,6 @@
 // Small engine pieces the game leans on: seeded random ranges, the pointer's horizontal axis,
-// and handlers that compare equal when they are the same method on the same object.
+// the frame's input reaching the game, and handlers that compare equal when they are the same
+// method on the same object.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,9 +9,26 @@
 #include "engine/core/input.h"
 #include "engine/core/platform_info.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 
 using namespace td;
+
+namespace {
+// Reads what the game sees of the frame, from inside the frame.
+class FrameReader : public Component {
+    TD_COMPONENT(FrameReader, Component)
+  public:
+    void Update() override {
+        dt = Time::deltaTime();
+        pressed = Input::GetMouseButtonDown(0);
+        position = Input::mousePosition();
+    }
+    float dt = -1;
+    bool pressed = false;
+    glm::vec2 position{-1};
+};
+}  // namespace
 
 TEST(Random, SeededRangesAreRepeatableAndRespectTheirEnds) {
     Random::InitState(42);
@@ -33,9 +51,35 @@ TEST(Random, SeededRangesAreRepeatableAndRespectTheirEnds) {
     EXPECT_EQ(Random::Range(5, 5), 5) << "an empty range gives its lower end";
 }
 
+TEST(FrameInput, TheFramesTimeAndPointerAreWhatTheGameReadsDuringTheFrame) {
+    Time::Reset();
+    Input::Reset();
+    World world;
+    FrameReader* reader = world.CreateObject("Reader")->AddComponent<FrameReader>();
+    FrameInput input;
+    input.dt = 0.25f;
+    input.realDt = 1.5f;
+    input.pointer.pressed = input.pointer.held = true;
+    input.pointer.position = {10, 20};
+    world.Tick(input);
+    EXPECT_FLOAT_EQ(reader->dt, 0.25f);
+    EXPECT_TRUE(reader->pressed);
+    EXPECT_EQ(reader->position, glm::vec2(10, 20));
+    EXPECT_DOUBLE_EQ(Time::timeAsDouble(), 0.25);
+    EXPECT_FLOAT_EQ(Time::realtimeSinceStartup(), 1.5f);
+
+    // No pointer source: no press, the pointer stays where it was; the real time is the game time.
+    world.Tick(FrameInput::Sample(0.5f, -1, nullptr));
+    EXPECT_FALSE(reader->pressed);
+    EXPECT_EQ(reader->position, glm::vec2(10, 20));
+    EXPECT_FLOAT_EQ(Time::realtimeSinceStartup(), 2.0f);
+    EXPECT_EQ(Time::frameCount(), 2u);
+    Time::Reset();
+    Input::Reset();
+}
+
 TEST(Input, HorizontalAxisIsPixelsTimesPointOneAtTheReferenceWidth) {
     ScriptedPointer pointer;
-    Input::SetSource(&pointer);
     struct Case {
         int width;
         float dx;
@@ -44,20 +88,19 @@ TEST(Input, HorizontalAxisIsPixelsTimesPointOneAtTheReferenceWidth) {
     for (auto& c : cases) {
         Screen::SetSize(c.width, 1334);
         pointer.Down({100, 100});
-        Input::SampleFrame();
+        Input::BeginFrame(Input::SampleFrom(&pointer));
         EXPECT_TRUE(Input::GetMouseButtonDown(0));
         pointer.MoveBy(c.dx);
-        Input::SampleFrame();
+        Input::BeginFrame(Input::SampleFrom(&pointer));
         EXPECT_FALSE(Input::GetMouseButtonDown(0));
         EXPECT_TRUE(Input::GetMouseButton(0));
         EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), c.axis) << c.width;
         pointer.Up();
-        Input::SampleFrame();
+        Input::BeginFrame(Input::SampleFrom(&pointer));
         EXPECT_TRUE(Input::GetMouseButtonUp(0));
         EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 0.f);
     }
     Screen::SetSize(750, 1334);
-    Input::SetSource(nullptr);
 }
 
 namespace {

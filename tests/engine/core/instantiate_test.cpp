@@ -28,10 +28,10 @@ public:
             "point", &Linker::point)("partner", &Linker::partner)("list", &Linker::list);
     }
 };
-TD_REGISTER_COMPONENT(Linker);
 }  // namespace
 
 TEST(Instantiate, RemapsInsideReferencesAndKeepsOutsideOnes) {
+    ComponentRegistry::Add<Linker>();
     World world;
     auto* outside = world.CreateObject("Outside");
     auto* root = world.CreateObject("Root");
@@ -64,6 +64,7 @@ TEST(Instantiate, RemapsInsideReferencesAndKeepsOutsideOnes) {
 }
 
 TEST(Instantiate, TemplateFileBuildsAndCopiesWithParent) {
+    ComponentRegistry::Add<Linker>();
     World world;
     Json doc = Json::parse(R"({"root": {"name": "Gate", "layer": 14, "tag": "Gate",
         "components": [{"type": "Linker", "count": 3, "target": "Sign/Digit", "partner": ".", "offset": [0, 1, 0]}],
@@ -88,6 +89,7 @@ TEST(Instantiate, TemplateFileBuildsAndCopiesWithParent) {
 }
 
 TEST(SceneFiles, BadFilesNameFileObjectAndField) {
+    ComponentRegistry::Add<Linker>();
     World world;
     struct Case {
         const char* json;

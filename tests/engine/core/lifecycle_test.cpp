@@ -33,7 +33,6 @@ public:
         f("tag", &Probe::tag);
     }
 };
-TD_REGISTER_COMPONENT(Probe);
 
 class OrderSystem : public WorldSystem {
 public:
@@ -44,6 +43,7 @@ public:
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ComponentRegistry::Add<Probe>();
         Time::Reset();
         g_calls.clear();
     }

@@ -6,17 +6,17 @@
 using namespace td;
 
 namespace {
-const bool g_registered = [] {
+void AddTestCommands() {
     ScriptCommands::Register({"tapx", 1, 2, "tapx X [Y]", [](const std::vector<std::string>& a) {
                                   return ScriptCommands::IsNumber(a[0]) ? "" : "'" + a[0] + "' is not a number";
                               },
                               nullptr});
     ScriptCommands::Register({"stop", 0, 0, "stop", nullptr, nullptr});
-    return true;
-}();
+}
 }  // namespace
 
 TEST(Script, ParsesTimedLinesCommentsAndSortsByTime) {
+    AddTestCommands();
     std::vector<ScriptLine> lines;
     std::string error;
     ASSERT_TRUE(ScriptCommands::Parse("# warm-up\n2.5 tapx 10 20  # right side\n\n1 stop\n", lines, error)) << error;
@@ -28,6 +28,7 @@ TEST(Script, ParsesTimedLinesCommentsAndSortsByTime) {
 }
 
 TEST(Script, MalformedLinesNameTheLine) {
+    AddTestCommands();
     struct Case {
         const char* text;
         const char* error;

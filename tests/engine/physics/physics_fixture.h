@@ -11,6 +11,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/install.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 
@@ -49,7 +50,13 @@ class ContactLog : public Component {
 
 enum class BodyKind { None, Dynamic, Kinematic };
 
-class PhysicsTest : public ::testing::Test {
+// The modules the fixture uses, installed before its members replace any factory:
+// the physics components.
+struct PhysicsTestModules {
+    PhysicsTestModules() { InstallPhysicsComponents(); }
+};
+
+class PhysicsTest : public ::testing::Test, private PhysicsTestModules {
   protected:
     static constexpr float kDt = 1.0f / 60.0f;
     World world;

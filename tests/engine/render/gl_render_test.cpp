@@ -10,6 +10,7 @@
 #include "engine/core/platform_info.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/install.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_assets.h"
@@ -28,6 +29,7 @@ class GlRenderTest : public ::testing::Test {
     static constexpr int kSize = 64;
 
     void SetUp() override {
+        InstallRenderComponents();
         std::string error;
         if (!m_backend.OpenOffscreen(kSize, kSize, &error))
             GTEST_SKIP() << "no offscreen GL context: " << error;

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/render/install.h"
 #include "engine/render/mesh_renderer.h"
 
 namespace td {
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 class AssetRootTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        InstallRenderComponents();
         m_previousRoot = AssetDatabase::root();
         m_dir = fs::temp_directory_path() / ("td_render_assets_" + std::to_string(::getpid()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());

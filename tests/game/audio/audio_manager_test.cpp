@@ -12,8 +12,11 @@
 #include "engine/core/gameobject.h"
 #include "engine/core/log.h"
 #include "engine/core/state_dump.h"
+#include "game/audio/install.h"
 #include "game/data/assets_manager.h"
+#include "game/data/install.h"
 #include "game/frame/globals.h"
+#include "game/frame/install.h"
 #include "game/frame/main.h"
 
 namespace td::test {
@@ -23,7 +26,17 @@ namespace fs = std::filesystem;
 
 // A world with the packaged sounds plus eleven short test clips "t0".."t10" in an overlay, the
 // silent-but-tracking mixer, and a fresh clip cache.
-class AudioManagerTest : public AudioTest {
+// The audio manager with the hub's frame and asset manager, installed before any factory is
+// replaced.
+struct GameAudioModules {
+    GameAudioModules() {
+        InstallFrameComponents();
+        InstallDataComponents();
+        InstallGameAudioComponents();
+    }
+};
+
+class AudioManagerTest : public AudioTest, private GameAudioModules {
   protected:
     AudioManagerTest() {
         AudioMixer::Install(std::make_unique<SilentAudioBackend>());

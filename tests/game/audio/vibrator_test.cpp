@@ -6,6 +6,7 @@
 #include "engine/core/platform_info.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "game/audio/install.h"
 #include "game/frame/globals.h"
 
 namespace td::test {
@@ -53,6 +54,7 @@ class FakeBridge : public AndroidBridge {
 class VibratorTest : public ::testing::Test {
   protected:
     VibratorTest() {
+        InstallGameAudioComponents();
         Time::Reset();
         world = std::make_unique<World>();
         Globals::ResetForTests();

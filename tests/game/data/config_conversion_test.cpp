@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "game/data/config_mng.h"
+#include "game/data/install.h"
 
 namespace td {
 namespace {
@@ -39,9 +40,11 @@ std::string Describe(const DataValue& v) {
 }
 
 const ConfigClass& Stage() {
+    InstallDataComponents();
     return *ConfigClassRegistry::Find("StageConfig");
 }
 const ConfigClass& Shop() {
+    InstallDataComponents();
     return *ConfigClassRegistry::Find("ShopInfoConfig");
 }
 

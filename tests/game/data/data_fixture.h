@@ -16,7 +16,9 @@
 #include "engine/prefs/player_prefs.h"
 #include "game/data/app_data.h"
 #include "game/data/config_mng.h"
+#include "game/data/install.h"
 #include "game/frame/globals.h"
+#include "game/frame/install.h"
 
 namespace td::test {
 
@@ -26,7 +28,16 @@ inline std::string DataFixture(const std::string& relative) {
     return std::string(TD_TEST_FIXTURES) + "/data/" + relative;
 }
 
-class DataTest : public ::testing::Test {
+// The modules the fixture uses, installed before its members replace any factory:
+// the profile and config components and managers.
+struct DataTestModules {
+    DataTestModules() {
+        InstallFrameComponents();
+        InstallDataComponents();
+    }
+};
+
+class DataTest : public ::testing::Test, private DataTestModules {
   protected:
     DataTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -11,6 +11,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "game/frame/globals.h"
+#include "game/frame/install.h"
 #include "game/frame/main.h"
 #include "game/frame/manager_base.h"
 #include "game/frame/msg_mng.h"
@@ -19,7 +20,13 @@ namespace td::test {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
 
-class FrameTest : public ::testing::Test {
+// The modules the fixture uses, installed before its members replace any factory:
+// the frame's components and timer manager.
+struct FrameTestModules {
+    FrameTestModules() { InstallFrameComponents(); }
+};
+
+class FrameTest : public ::testing::Test, private FrameTestModules {
   protected:
     FrameTest()
         : m_noUi(AppConst::UIManager, {}),

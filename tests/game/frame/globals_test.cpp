@@ -7,6 +7,7 @@
 #include "frame_fixture.h"
 #include "game/frame/coroutine_helper.h"
 #include "game/frame/timer_manager.h"
+#include "game/ui/game_ui_install.h"
 #include "game/ui/ui_root.h"
 
 namespace td::test {
@@ -238,6 +239,7 @@ TEST_F(HubTest, NoGameScreenEndsTheStartUpQuietly) {
 }
 
 TEST_F(HubTest, MainFindsThePersistentUiRootAndItsCanvas) {
+    InstallGameUi();  // the UI module tells the frame where its root is
     Transform* seen = nullptr;
     ScopedManagerFactory ui("UIManager", [&](const ManagerContext& ctx) {
         auto m = std::make_unique<FakeUiManager>(ctx);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/scene_io.h"
 #include "engine/core/log.h"
@@ -35,7 +36,13 @@ std::string SceneFile(const std::string& name) {
     return std::string(TD_SOURCE_ASSET_ROOT) + "/Scenes/" + name + ".scene";
 }
 
-class StartUpTest : public FrameTest {
+// The start-up and game scenes name components of every module; installed before the frame
+// fixture replaces the hub's factories.
+struct StartUpModules {
+    StartUpModules() { InstallGameModules(); }
+};
+
+class StartUpTest : private StartUpModules, public FrameTest {
   protected:
     StartUpTest() {
         world->SetSceneBuilder([this](World& w, const std::string& name) {

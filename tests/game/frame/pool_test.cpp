@@ -26,16 +26,17 @@ class Smoke : public Pooled_BehaviorUnit {
     TD_COMPONENT(Smoke, Pooled_BehaviorUnit)
 };
 
-// Registered so that Instantiate copies it from a template.
-TD_REGISTER_COMPONENT(Spark);
-
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 class PoolTest : public FrameTest {
   protected:
-    PoolTest() { pool = Singletons::Get<Pool_Comp>("Pool_Spark"); }
+    PoolTest() {
+        // Registered so that Instantiate copies it from a template.
+        ComponentRegistry::Add<Spark>();
+        pool = Singletons::Get<Pool_Comp>("Pool_Spark");
+    }
     Pool_Comp* pool = nullptr;
 };
 

@@ -13,9 +13,9 @@
 #include <random>
 #include <sstream>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
-#include "game/ui/game_ui_install.h"
 #include "tools/fuzz/readers.h"
 
 namespace fs = std::filesystem;
@@ -136,8 +136,9 @@ std::string EventStoreBytes() {
 class ReaderFuzz : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The start-up scene is built from UI layout files.
-        InstallGameUi();
+        // The packaged scenes name components of every module, and the start-up scene is built
+        // from UI layout files.
+        InstallGameModules();
         AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
         AssetDatabase::ClearOverlays();
         logging::SetMinLevel(LogLevel::Error);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/random.h"
@@ -17,8 +18,8 @@
 #include "game/frame/globals.h"
 #include "game/frame/main.h"
 #include "game/frame/manager_base.h"
+#include "game/gameplay/hazards/road_events.h"
 #include "game/gameplay/road/road_builder.h"
-#include "game/gameplay/road/road_events.h"
 
 namespace td::test {
 
@@ -28,7 +29,13 @@ inline std::string RoadFixture(const std::string& relative) {
     return std::string(TD_TEST_FIXTURES) + "/road/" + relative;
 }
 
-class RoadTest : public ::testing::Test {
+// The modules the fixture uses, installed before its members replace any factory: all of them,
+// since roads carry gates, hazards, effects and bosses.
+struct RoadTestModules {
+    RoadTestModules() { InstallGameModules(); }
+};
+
+class RoadTest : public ::testing::Test, private RoadTestModules {
   protected:
     // withAudio keeps the real audio manager in the hub (the caller installs a silent mixer).
     explicit RoadTest(bool withAudio = false)

@@ -1,10 +1,12 @@
-// The level flow around the run: the script's "start" line, the reset's effects on the player and
-// the camera, a road that cannot be built, and the player's part of the state dump.
+// The level flow around the run: the script's "start" line, what a tap does before and after a
+// run, the reset's effects on the player and the camera, a road that cannot be built, and the
+// player's part of the state dump.
 #include "engine/core/script_commands.h"
 #include "engine/core/state_dump.h"
 #include "engine/physics/character_controller.h"
+#include "engine/prefs/player_prefs.h"
 #include "game/data/app_data.h"
-#include "game/gameplay/road/road_events.h"
+#include "game/gameplay/hazards/road_events.h"
 #include "run_fixture.h"
 
 namespace td::test {
@@ -35,6 +37,49 @@ TEST_F(LevelFlowTest, TheStartLineStartsAPreparedLevelOnly) {
     ScopedLogCapture log;
     start->run({});
     EXPECT_TRUE(log->Contains("not waiting for a start"));
+}
+
+TEST_F(LevelFlowTest, ATapStartsTheWaitingRunAndAfterTheResultPreparesTheNextTry) {
+    ScriptedPointer& ptr = runner.pointer();
+    auto tap = [&] {
+        ptr.Down();
+        ptr.Up();
+        Frames(1);
+    };
+    auto result = [&](GameType t) {
+        Globals::Instance().SetCurGameType(t);
+        Frames(1);  // the result is on screen
+    };
+    ASSERT_EQ(State(), GameType::GameReday);
+    tap();
+    EXPECT_EQ(State(), GameType::GameIng);
+    EXPECT_TRUE(player()->isMove);
+    tap();
+    EXPECT_EQ(State(), GameType::GameIng) << "during the run a tap only steers";
+
+    result(GameType::GameFaile);
+    tap();
+    EXPECT_EQ(State(), GameType::GameReday) << "after a loss: the same level again";
+    EXPECT_EQ(AppData::Instance()._Lv, 1);
+    EXPECT_EQ(StateDump::Collect()["player"]["roadNumber"], 1);
+
+    // A tap in the frame the run fails answers the run that was on screen, not the result.
+    tap();
+    ASSERT_EQ(State(), GameType::GameIng);
+    Globals::Instance().SetCurGameType(GameType::GameFaile);
+    tap();
+    EXPECT_EQ(State(), GameType::GameFaile);
+    EXPECT_EQ(AppData::Instance()._Lv, 1);
+
+    result(GameType::GameWin);
+    tap();
+    EXPECT_EQ(State(), GameType::GameReday) << "after a win: the next level, waiting";
+    EXPECT_EQ(AppData::Instance()._Lv, 2);
+    EXPECT_EQ(User::Instance()->Data()._showLv, 2);
+    EXPECT_EQ(User::Instance()->Data().level, 2);
+    EXPECT_EQ(StateDump::Collect()["player"]["roadNumber"], 2);
+    EXPECT_NE(PlayerPrefs::GetString("AppData").find(R"("_Lv":2,)"), std::string::npos) << "saved";
+    EXPECT_NE(PlayerPrefs::GetString("TallyDash_SAVE_DATA").find(R"("_showLv":2,)"), std::string::npos);
 }
 
 TEST_F(LevelFlowTest, TheResetPutsPlayerAndCameraBackAndSetsTheWaitingState) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_modules.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
@@ -60,7 +61,13 @@ struct MsgLog {
     }
 };
 
-class RunTest : public ::testing::Test {
+// The modules the fixture uses, installed before its members replace any factory: all of them,
+// since the runs play the whole game scene.
+struct RunTestModules {
+    RunTestModules() { InstallGameModules(); }
+};
+
+class RunTest : public ::testing::Test, private RunTestModules {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -19,8 +19,12 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/prefs/player_prefs.h"
+#include "game/data/install.h"
+#include "game/data/project.h"
 #include "game/data/user.h"
-#include "game/services/project.h"
+#include "game/frame/install.h"
+#include "game/services/install.h"
+#include "platform/install.h"
 #include "platform/network.h"
 #include "platform/outside_services.h"
 
@@ -58,7 +62,18 @@ inline Json TestProjectRecord() {
     })");
 }
 
-class ServicesTest : public ::testing::Test {
+// The modules the fixture uses, installed before its members replace any factory: the frame,
+// the profile, the services and the platform's hooks and commands.
+struct ServicesTestModules {
+    ServicesTestModules() {
+        InstallFrameComponents();
+        InstallDataComponents();
+        InstallServicesComponents();
+        InstallPlatformComponents();
+    }
+};
+
+class ServicesTest : public ::testing::Test, private ServicesTestModules {
   protected:
     ServicesTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

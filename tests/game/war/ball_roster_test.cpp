@@ -3,7 +3,7 @@
 // closer than the range, the first entry on a tie, only the first `count` entries, never a figure
 // that cannot be targeted), also while figures walk between cells, jump across the crowd, leave it
 // and come back.
-#include "game/gameplay/war/ball_roster.h"
+#include "game/gameplay/balls/ball_roster.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -41,6 +42,7 @@ TEST(RoadWar, EachWarEndsWithTheResultTheNumbersDecide) {
     options.assetRoot = TD_SOURCE_ASSET_ROOT;
     options.profileDir = (dir / "profile").string();
     options.seed = 3;
+    InstallGameModules();
     LevelRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Start(options, error)) << error;

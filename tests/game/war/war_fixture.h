@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_modules.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/random.h"
@@ -30,11 +31,11 @@
 #include "game/frame/manager_base.h"
 #include "game/frame/msg_mng.h"
 #include "game/gameplay/balls/ball.h"
+#include "game/gameplay/balls/ball_roster.h"
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/effects/effect_manager.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/skins/skins.h"
-#include "game/gameplay/war/ball_roster.h"
 #include "game/gameplay/war/boss_role.h"
 #include "game/gameplay/war/boss_war.h"
 #include "game/gameplay/war/game_mode_base.h"
@@ -84,7 +85,13 @@ class WarProbe : public Component {
     }
 };
 
-class WarTest : public ::testing::Test {
+// The modules the fixture uses, installed before its members replace any factory: all of them,
+// since the war plays on the whole game scene.
+struct WarTestModules {
+    WarTestModules() { InstallGameModules(); }
+};
+
+class WarTest : public ::testing::Test, private WarTestModules {
   protected:
     WarTest()
         : m_noUi(AppConst::UIManager, {}),

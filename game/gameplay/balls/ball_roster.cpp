@@ -1,4 +1,4 @@
-#include "game/gameplay/war/ball_roster.h"
+#include "game/gameplay/balls/ball_roster.h"
 
 #include <algorithm>
 #include <cmath>

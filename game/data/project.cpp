@@ -1,4 +1,4 @@
-#include "game/services/project.h"
+#include "game/data/project.h"
 
 #include <set>
 

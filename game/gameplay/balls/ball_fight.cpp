@@ -1,6 +1,6 @@
-// The boss-war half of Ball: the first frame (its enemies), the target search, walking, the fall
-// guard, the widening step, the contact that takes one figure of each side out, the turn and the
-// victory jump. The pool half (reset, copy) is ball.cpp.
+// Ball's fighting steps in the boss war: the first frame (its enemies), the target search,
+// walking, the fall guard, the widening step, the contact that takes one figure of each side
+// out, the turn and the victory jump. The pool half (reset, copy) is ball.cpp.
 #include "engine/anim/animator.h"
 #include "engine/anim/tween.h"
 #include "engine/core/log.h"
@@ -12,10 +12,9 @@
 #include "engine/physics/rigidbody.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/ball.h"
+#include "game/gameplay/balls/ball_roster.h"
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/effects/effect_manager.h"
-#include "game/gameplay/player/my_game.h"
-#include "game/gameplay/war/ball_roster.h"
 
 namespace td {
 
@@ -116,7 +115,7 @@ void Ball::OnCollisionEnter(const Collision& collision) {
     pools.SetPools(KeyOf(*enemy), other);
     AddDieEffect(*this, myPos);
     AddDieEffect(*enemy, otherPos);
-    if (MyGame* player = MyGame::instance.Get(); player && player->isShock) Globals::Instance().DuanShock();
+    if (playerShockOn && playerShockOn()) Globals::Instance().DuanShock();
     pools.CheckBallShowNumber();
 }
 

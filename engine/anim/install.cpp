@@ -1,0 +1,16 @@
+#include "engine/anim/install.h"
+
+#include "engine/anim/animation.h"
+#include "engine/anim/animator.h"
+#include "engine/core/reflect.h"
+
+namespace td {
+
+void InstallAnimComponents() {
+    ComponentRegistry::Add<Animator>();
+    ComponentRegistry::Add<Animation>();
+    AddClipAssetKind();
+    AddControllerAssetKind();
+}
+
+}  // namespace td

@@ -1,0 +1,15 @@
+#include "engine/audio/install.h"
+
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/reflect.h"
+
+namespace td {
+
+void InstallAudioComponents() {
+    ComponentRegistry::Add<AudioListener>();
+    ComponentRegistry::Add<AudioSource>();
+    AddAudioAssetKind();
+}
+
+}  // namespace td

@@ -1,0 +1,16 @@
+#include "engine/physics/install.h"
+
+#include "engine/core/reflect.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/rigidbody.h"
+
+namespace td {
+
+void InstallPhysicsComponents() {
+    ComponentRegistry::Add<BoxCollider>();
+    ComponentRegistry::Add<Rigidbody>();
+    ComponentRegistry::Add<CharacterController>();
+}
+
+}  // namespace td

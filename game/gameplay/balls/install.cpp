@@ -1,0 +1,12 @@
+#include "game/gameplay/balls/install.h"
+
+#include "engine/core/reflect.h"
+#include "game/gameplay/balls/ball.h"
+
+namespace td {
+
+void InstallBallsComponents() {
+    ComponentRegistry::Add<Ball>();
+}
+
+}  // namespace td

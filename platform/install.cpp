@@ -1,0 +1,10 @@
+#include "platform/install.h"
+
+namespace td {
+
+void InstallPlatformComponents() {
+    AddNetworkCommands();
+    AddOutsideServicesHooks();
+}
+
+}  // namespace td
