@@ -82,6 +82,12 @@ MyGame::Steer MyGame::SteerFromDrag(float d, float lastX) {
     return {d, d < 0 ? -LeanDegrees : (d > 0 ? LeanDegrees : 0.f)};
 }
 
+float MyGame::DragPerSteerFrame(float delta, float dt) {
+    // A frame without time (the very first) has nothing to scale by.
+    if (!(dt > 0)) return delta;
+    return delta * (SteerFrame / dt);
+}
+
 void MyGame::Awake() {
     instance = Ref<MyGame>(this);
     controller = Ref<CharacterController>(GetComponent<CharacterController>());
@@ -307,7 +313,7 @@ void MyGame::Update() {
             _isAnLe = false;
             _x = 0;
         } else if (_isAnLe) {
-            Steer s = SteerFromDrag(Input::GetAxis("Mouse X"), m_lastX);
+            Steer s = SteerFromDrag(DragPerSteerFrame(Input::GetAxis("Mouse X"), dt), m_lastX);
             _x = m_lastX = s.x;
             lean = s.lean;
         } else {

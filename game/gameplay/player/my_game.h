@@ -166,6 +166,11 @@ class MyGame : public Component {
         float lean = 0;
     };
     static Steer SteerFromDrag(float delta, float lastX);
+    // The pointer axis is how far the finger moved during this frame. Steering reads it as a
+    // movement per SteerFrame (1/60 s), so a drag moves the number as far at 20 fps as at 120 fps;
+    // at 60 fps the delta is taken exactly as it comes.
+    static float DragPerSteerFrame(float delta, float dt);
+    static constexpr float SteerFrame = 1.f / 60.f;
     static constexpr float DragClamp = 1.9f;
     static constexpr float LeanDegrees = 25.f;
     static constexpr float GateReArm = 0.2f;

@@ -74,6 +74,7 @@ class RunTest : public ::testing::Test {
         o.overlays = {std::string(TD_TEST_FIXTURES) + "/run/plain"};
         o.profileDir = profile.string();
         o.useAutopilot = false;
+        o.dt = frameTime;
         std::string error;
         ASSERT_TRUE(runner.Start(o, error)) << error;
         previousVibration = Globals::SetVibrationService(vibration);
@@ -137,6 +138,8 @@ class RunTest : public ::testing::Test {
     }
     GameType State() { return Globals::Instance().CurGameType(); }
 
+    // The fixed frame time the runner steps with; a test may set it before SetUp.
+    float frameTime = kFrame;
     fs::path profile;
     LevelRunner runner;
     std::shared_ptr<CountingVibration> vibration = std::make_shared<CountingVibration>();
