@@ -11,6 +11,7 @@
 #include "engine/core/transform.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/audio/audio_manager.h"
 #include "game/data/app_data.h"
@@ -100,6 +101,11 @@ void MyGame::Awake() {
             m_numberBodyAnimator = Ref<Animator>(parent->gameObject()->GetComponent<Animator>());
     if (Transform* cam = _Camera.Get())
         _cameraAnimator = Ref<Animator>(cam->gameObject()->GetComponent<Animator>());
+    if (Animator* a = anima.Get())
+        if (Transform* feet = a->transform()->Find("Feet")) {
+            m_feet = Ref<Transform>(feet);
+            m_feetRestY = feet->localPosition().y;
+        }
     Input::SetMultiTouchEnabled(false);
 
     int layer = gameObject()->layer();
@@ -181,8 +187,46 @@ void MyGame::SetMyNumberShow(int value) {
     MyNumber = value;
     if (GameObject* body = Numbody.Get())
         body->transform()->SetLocalScale(glm::vec3(NumberBodyScale(MyNumber)));
+    PlaceNumberBody();
     if (geList.empty()) return;
     ShowDigits(MyNumber);
+}
+
+void MyGame::PlaceNumberBody() {
+    // A big number stands on big feet instead of sinking into the road.
+    NumberStance stance = NumberStanceFor(NumberBodyScale(MyNumber), NumberBodyScale(1), m_feetRestY);
+    if (GameObject* body = Numbody.Get()) {
+        glm::vec3 p = body->transform()->localPosition();
+        if (p.y != stance.bodyY) body->transform()->SetLocalPosition({p.x, stance.bodyY, p.z});
+    }
+    if (Transform* feet = m_feet.Get()) {
+        glm::vec3 p = feet->localPosition();
+        if (p.y != stance.feetY) feet->SetLocalPosition({p.x, stance.feetY, p.z});
+        if (feet->localScale().x != stance.feetScale) feet->SetLocalScale(glm::vec3(stance.feetScale));
+    }
+}
+
+RunFraming MyGame::WantedFraming() const {
+    Transform* anchor = startPos.Get();
+    Transform* camObj = _Camera.Get();
+    if (!anchor || !camObj) return {};
+    Camera* camera = camObj->gameObject()->GetComponentInChildren<Camera>();
+    if (!camera || camera->orthographic) return {};
+    glm::vec3 forward = anchor->rotation() * glm::vec3(0, 0, 1);
+    float viewDistance = glm::dot(transform()->position() - anchor->position(), forward);
+    // Numbers of one and two digits are seen as they always were; bigger ones get the camera's
+    // help.
+    constexpr int kRest = 99;
+    return FramingFor(NumberExtentFor(MyNumber, NumberBodyScale(MyNumber)),
+                      NumberExtentFor(kRest, NumberBodyScale(kRest)), camera->fieldOfView, camera->aspect(),
+                      viewDistance);
+}
+
+glm::vec3 MyGame::FramedCameraPosition() const {
+    glm::vec3 a = startPos->position();
+    if (m_framing.pull == 1 && m_framing.lift == 0) return a;
+    glm::vec3 p = transform()->position();
+    return p + (a - p) * m_framing.pull + glm::vec3(0, m_framing.lift, 0);
 }
 
 void MyGame::ShowDigits(int value) {
@@ -276,8 +320,11 @@ void MyGame::CSH() {
     if (GameObject* start = PlayStartPos.Get()) transform()->SetPosition(start->transform()->position());
     if (Animator* a = anima.Get()) a->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
     if (Transform* cam = _Camera.Get())
-        if (Transform* anchor = startPos.Get())
-            cam->SetPositionAndRotation(anchor->position(), anchor->rotation());
+        if (Transform* anchor = startPos.Get()) {
+            // The waiting pose shows the whole number at once.
+            m_framing = WantedFraming();
+            cam->SetPositionAndRotation(FramedCameraPosition(), anchor->rotation());
+        }
 
     GetHuoDePiFuJinDu();
     Globals::Instance().SetCurGameType(GameType::GameReday);
@@ -339,12 +386,32 @@ void MyGame::Update() {
 }
 
 void MyGame::LateUpdate() {
-    if (!isMove || !isFollow) return;
+    bool following = isMove && isFollow;
+    // On the waiting road the camera stands at its anchor, backed away as far as the number needs
+    // (the starting number can be raised there).
+    bool waiting = !following && !m_finishing && Globals::Instance().CurGameType() == GameType::GameReday;
+    if (!following && !waiting) return;
     Transform* cam = _Camera.Get();
     Transform* anchor = startPos.Get();
     if (!cam || !anchor) return;
-    glm::vec3 a = anchor->position();
-    float t = std::clamp(5.f * Time::deltaTime(), 0.f, 1.f);
+    float dt = Time::deltaTime();
+    // The camera backs away quickly when the number grows, so it is never cut off for long, and
+    // comes back in slowly when it shrinks.
+    RunFraming want = WantedFraming();
+    if (want.pull != m_framing.pull || want.lift != m_framing.lift) {
+        float rate = want.pull > m_framing.pull || want.lift > m_framing.lift ? 7.f : 2.5f;
+        float k = 1.f - std::exp(-rate * dt);
+        m_framing.pull += (want.pull - m_framing.pull) * k;
+        m_framing.lift += (want.lift - m_framing.lift) * k;
+        if (std::fabs(want.pull - m_framing.pull) < 1e-4f && std::fabs(want.lift - m_framing.lift) < 1e-4f)
+            m_framing = want;
+    }
+    glm::vec3 a = FramedCameraPosition();
+    if (waiting) {
+        if (cam->position() != a) cam->SetPosition(a);
+        return;
+    }
+    float t = std::clamp(5.f * dt, 0.f, 1.f);
     float y = cam->position().y + (a.y - cam->position().y) * t;
     cam->SetPosition({a.x * 0.6f, y, a.z});
 }

@@ -28,6 +28,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/task.h"
 #include "game/frame/msg_mng.h"
+#include "game/gameplay/player/run_framing.h"
 
 namespace td {
 
@@ -176,6 +177,11 @@ class MyGame : public Component {
     static constexpr float GateReArm = 0.2f;
     static constexpr float NumberBodyScale(int value) { return float(value) * 0.0003f + 0.08f; }
 
+    // How the run camera frames the number now (eases toward what the number needs).
+    const RunFraming& framing() const { return m_framing; }
+    // What the current number needs, for the camera as it is.
+    RunFraming WantedFraming() const;
+
     // True between reaching the finish line and the next reset.
     bool finishing() const { return m_finishing; }
     // Pieces taken from the red pool and not yet given back.
@@ -199,6 +205,8 @@ class MyGame : public Component {
     void PlayBody(const char* state);
     void PlayGainState(int oldValue, int newValue);
     void Vibrate();
+    void PlaceNumberBody();
+    glm::vec3 FramedCameraPosition() const;
 
     // A piece lent by the red pool: given back only while still out on the same lease.
     struct Piece {
@@ -210,6 +218,9 @@ class MyGame : public Component {
     void ReturnAllPieces();
 
     std::vector<Piece> m_pieces;
+    RunFraming m_framing;
+    Ref<Transform> m_feet;
+    float m_feetRestY = 0;
     bool m_finishing = false;
     uint64_t m_levelSerial = 0;
     bool m_registered = false;
