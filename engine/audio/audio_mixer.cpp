@@ -16,6 +16,8 @@ constexpr double kForever = std::numeric_limits<double>::infinity();
 struct Channel {
     uint64_t token = 0;  // 0 = free
     double end = 0;      // game time the sound runs out; kForever while looping or paused
+    bool paused = false;      // paused by its source
+    bool outputHeld = false;  // paused with the whole output (the app left the screen)
 };
 
 struct MixerState {
@@ -84,6 +86,22 @@ void AudioMixer::Shutdown() {
     Reset(nullptr);
 }
 
+void AudioMixer::SetOutputPaused(bool paused) {
+    auto& s = State();
+    if (!s.backend) return;
+    double now = Now();
+    for (size_t i = 0; i < s.channels.size(); ++i) {
+        Channel& c = s.channels[i];
+        if (paused && !c.outputHeld && !c.paused && !Expired(c, now)) {
+            s.backend->Pause(int(i));
+            c.outputHeld = true;
+        } else if (!paused && c.outputHeld) {
+            c.outputHeld = false;
+            if (!c.paused && !Expired(c, now)) s.backend->Resume(int(i));
+        }
+    }
+}
+
 double AudioMixer::Now() {
     return Time::timeAsDouble();
 }
@@ -101,6 +119,7 @@ MixerVoice AudioMixer::Start(const AudioClip& clip, bool loop, float volume) {
     Channel& c = s.channels[index];
     c.token = s.nextToken++;
     c.end = loop ? kForever : now + clip.length();
+    c.paused = c.outputHeld = false;
     if (const SoundData* data = clip.data())
         b.Play(int(index), *data, loop, volume);
     else
@@ -126,13 +145,15 @@ void AudioMixer::Pause(const MixerVoice& voice) {
     if (!c || Expired(*c, Now())) return;
     backend().Pause(voice.channel);
     c->end = kForever;
+    c->paused = true;
 }
 
 void AudioMixer::Resume(const MixerVoice& voice, double remaining, bool loop) {
     Channel* c = Owned(voice);
     if (!c) return;
-    backend().Resume(voice.channel);
+    if (!c->outputHeld) backend().Resume(voice.channel);
     c->end = loop ? kForever : Now() + std::max(0.0, remaining);
+    c->paused = false;
 }
 
 void AudioMixer::SetVolume(const MixerVoice& voice, float volume) {
