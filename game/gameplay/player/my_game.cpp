@@ -313,6 +313,7 @@ void MyGame::CSH() {
         cam->SetEnabled(false);
     }
     _lastNumber = 0;
+    m_warFraming = m_warShotSet = false;
     isFollow = false;
     moveDirection = glm::vec3(0);
     if (CharacterController* c = controller.Get()) c->SetEnabled(false);
@@ -386,6 +387,11 @@ void MyGame::Update() {
 }
 
 void MyGame::LateUpdate() {
+    if (m_warFraming) {
+        if (Time::frameCount() >= m_warFramingFrom)
+            if (auto& step = WarSteps().frameWar) step(*this, Time::deltaTime());
+        return;
+    }
     bool following = isMove && isFollow;
     // On the waiting road the camera stands at its anchor, backed away as far as the number needs
     // (the starting number can be raised there).

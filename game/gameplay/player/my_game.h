@@ -103,6 +103,13 @@ class MyGame : public Component {
     int _numberV = 0;
     int _maxNumberV = 0;
     float _lastNumber = 0;
+    // The war camera: on from the camera's arrival at the finish until the next reset; the
+    // shot it stands at now (eased toward what the crowds need).
+    bool m_warFraming = false;
+    bool m_warShotSet = false;
+    uint64_t m_warFramingFrom = 0;
+    glm::vec3 m_warCentre{0};
+    float m_warDistance = 0;
 
     // Level flow.
     void CSH();
@@ -140,6 +147,8 @@ class MyGame : public Component {
     struct WarStepTable {
         std::function<void(MyGame&, bool isMy)> createBallZhenXing;
         std::function<void(MyGame&, int blue, int red)> setVsNumberEvet;
+        // The war camera, after all per-frame updates while the war is on screen.
+        std::function<void(MyGame&, float dt)> frameWar;
     };
     static WarStepTable& WarSteps();
     void CreateBallZhenXing(bool isMy);

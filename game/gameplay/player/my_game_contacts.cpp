@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
@@ -197,7 +198,12 @@ void MyGame::OnFinishMoved(uint64_t serial, GameObject*) {
         OnFinishCameraArrived(serial);
         return;
     }
-    Tween::Move(cam, pose->position(), 1.f);
+    // A big number is still seen whole from the finish pose: it backs away as the run camera did.
+    glm::vec3 at = transform()->position();
+    glm::vec3 target = m_framing.pull == 1 && m_framing.lift == 0
+                           ? pose->position()
+                           : at + (pose->position() - at) * m_framing.pull + glm::vec3(0, m_framing.lift, 0);
+    Tween::Move(cam, target, 1.f);
     Ref<MyGame> self(this);
     Tween::RotateQuaternion(cam, pose->rotation(), 1.f).OnComplete([self, serial] {
         if (MyGame* p = self.Get()) p->OnFinishCameraArrived(serial);
@@ -212,6 +218,10 @@ void MyGame::OnFinishCameraArrived(uint64_t serial) {
     }
     // Pieces still flying would count as red figures in the war; they land now.
     ReturnAllPieces();
+    // The war camera takes over from the finish pose on the next frame.
+    m_warFraming = true;
+    m_warShotSet = false;
+    m_warFramingFrom = Time::frameCount() + 1;
     MsgMng::Dispatch(MsgTypeEnum::StartBossWar, {MyNumber});
     AddEffectAt(kEffectSplit, transform()->position(), 2.2f);
     CreateBallZhenXing(true);

@@ -5,13 +5,19 @@
 // A war that cannot be fought, because one side formed no figure (a number of 0 or 1, a missing
 // figure template) or no boss answered StartBossWar, ends by the two numbers as soon as the
 // player's figures are ready: the larger number wins at once, a tie is a loss.
+#include <cmath>
+
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/ball.h"
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/war/boss_war.h"
+#include "game/gameplay/war/war_camera.h"
 #include "game/gameplay/war/war_rules.h"
 #include "game/gameplay/war/zhen_xing_task.h"
 
@@ -82,10 +88,65 @@ void SetVsNumberEvetStep(MyGame& game, int blue, int red) {
     if (w.p >= 1.f) game.StartCoroutine(game.EndAnimator());
 }
 
+// A figure at full size: a little wider than its body and as tall as its head's top.
+constexpr float kFigureRadius = 0.16f;
+constexpr float kFigureHeight = 0.45f;
+// The war camera keeps 12% of the half screen free on every side and never comes closer than
+// this to the middle of the fight.
+constexpr float kWarMargin = 0.12f;
+constexpr float kWarNearest = 2.5f;
+
+void AddSide(WarFrameBox& box, GameObject* parent) {
+    if (!parent || !parent->activeInHierarchy()) return;
+    for (auto& child : parent->children()) {
+        if (!child->activeSelf()) continue;
+        Transform* t = child->transform();
+        float scale = t->lossyScale().x;
+        box.Add(t->position(), kFigureRadius * scale, kFigureHeight * scale);
+    }
+}
+
+void FrameWarStep(MyGame& game, float dt) {
+    Transform* cam = game._Camera.Get();
+    if (!cam) return;
+    Camera* eye = cam->gameObject()->GetComponentInChildren<Camera>();
+    if (!eye || eye->orthographic) return;
+    WarFrameBox box;
+    ChildMonsterPools& pools = ChildMonsterPools::Instance();
+    AddSide(box, pools.BlueObj.Get());
+    AddSide(box, pools.RedObj.Get());
+    if (box.empty) return;  // nothing formed yet: the camera stays at the finish pose
+    glm::quat rot = cam->rotation();
+    glm::vec3 forward = rot * glm::vec3(0, 0, 1);
+    glm::vec3 eyeOffset = eye->transform() == cam ? glm::vec3(0) : eye->transform()->localPosition();
+    WarShot want = FrameWarBox(box, rot, eyeOffset, eye->fieldOfView, eye->aspect(), kWarMargin, kWarNearest);
+    if (!game.m_warShotSet) {
+        // Start from where the finish move left the camera: the ground point it looks at.
+        game.m_warShotSet = true;
+        glm::vec3 at = cam->position();
+        if (forward.y < -0.05f) {
+            float d = -at.y / forward.y;
+            game.m_warCentre = at + forward * d;
+            game.m_warDistance = d;
+        } else {
+            game.m_warCentre = want.centre;
+            game.m_warDistance = want.distance;
+        }
+    }
+    // Widening is quick, so the crowds are never cut off for long; closing in is calm.
+    float widen = want.distance > game.m_warDistance ? 6.f : 1.5f;
+    float kd = 1.f - std::exp(-widen * dt);
+    float kc = 1.f - std::exp(-3.f * dt);
+    game.m_warDistance += (want.distance - game.m_warDistance) * kd;
+    game.m_warCentre += (want.centre - game.m_warCentre) * kc;
+    cam->SetPosition(game.m_warCentre - forward * game.m_warDistance);
+}
+
 [[maybe_unused]] const bool g_installed = [] {
     MyGame::WarStepTable& steps = MyGame::WarSteps();
     steps.createBallZhenXing = &CreateBallZhenXingStep;
     steps.setVsNumberEvet = &SetVsNumberEvetStep;
+    steps.frameWar = &FrameWarStep;
     return true;
 }();
 
