@@ -18,6 +18,7 @@
 #include "game/data/user.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/child_monster_pools.h"
+#include "game/gameplay/effects/run_feedback.h"
 #include "game/gameplay/road/road_events.h"
 
 namespace td {
@@ -206,6 +207,29 @@ void MyGame::PlaceNumberBody() {
     }
 }
 
+RunFeedback& MyGame::feedback() {
+    if (!m_feedback) m_feedback = std::make_shared<RunFeedback>();
+    return *m_feedback;
+}
+
+glm::vec3 MyGame::NumberTop() const {
+    NumberExtent e = NumberExtentFor(MyNumber, NumberBodyScale(MyNumber));
+    glm::vec3 at = Numbody ? Numbody->transform()->position() : transform()->position();
+    return at + glm::vec3(0, e.height * 0.5f, 0);
+}
+
+void MyGame::ShowChange(char sign, const std::string& operand, bool hit) {
+    NumberExtent e = NumberExtentFor(MyNumber, NumberBodyScale(MyNumber));
+    float size = std::max(0.32f, e.height * 0.45f);
+    RunFeedback& fx = feedback();
+    fx.FloatValue(RunFeedback::OperationText(sign, operand), RunFeedback::OperationColor(sign),
+                  NumberTop() + glm::vec3(0, size * 0.7f, 0), size);
+    if (hit) {
+        fx.Flash({1.f, 0.1f, 0.1f, 0.32f});
+        fx.Shake(0.06f * m_framing.pull, 0.3f);
+    }
+}
+
 RunFraming MyGame::WantedFraming() const {
     Transform* anchor = startPos.Get();
     Transform* camObj = _Camera.Get();
@@ -294,6 +318,7 @@ void MyGame::CSH() {
     ReturnAllPieces();
     ++m_levelSerial;
     m_finishing = false;
+    if (m_feedback) m_feedback->Clear();
     Tween::Kill(transform());
     if (Transform* cam = _Camera.Get()) Tween::Kill(cam);
     std::erase_if(HitGameObjList, [](const Ref<GameObject>& r) { return !r.Get(); });
@@ -319,7 +344,12 @@ void MyGame::CSH() {
     if (CharacterController* c = controller.Get()) c->SetEnabled(false);
 
     if (GameObject* start = PlayStartPos.Get()) transform()->SetPosition(start->transform()->position());
-    if (Animator* a = anima.Get()) a->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+    if (Animator* a = anima.Get()) {
+        // A number that toppled over when it was used up stands up again.
+        Tween::Kill(a->transform());
+        a->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+        a->transform()->SetLocalScale(glm::vec3(1));
+    }
     if (Transform* cam = _Camera.Get())
         if (Transform* anchor = startPos.Get()) {
             // The waiting pose shows the whole number at once.
@@ -387,6 +417,10 @@ void MyGame::Update() {
 }
 
 void MyGame::LateUpdate() {
+    if (m_feedback) {
+        Camera* eye = _Camera ? _Camera->gameObject()->GetComponentInChildren<Camera>() : nullptr;
+        m_feedback->Tick(Time::deltaTime(), eye);
+    }
     if (m_warFraming) {
         if (Time::frameCount() >= m_warFramingFrom)
             if (auto& step = WarSteps().frameWar) step(*this, Time::deltaTime());

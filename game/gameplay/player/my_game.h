@@ -22,6 +22,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/anim/tween.h"
@@ -37,6 +38,7 @@ class CharacterController;
 class Collider;
 class MeshRenderer;
 class Ball;
+class RunFeedback;
 
 class MyGame : public Component {
     TD_COMPONENT(MyGame, Component)
@@ -191,6 +193,9 @@ class MyGame : public Component {
     // What the current number needs, for the camera as it is.
     RunFraming WantedFraming() const;
 
+    // What the player sees besides the number when something happens to it (made on first use).
+    RunFeedback& feedback();
+
     // True between reaching the finish line and the next reset.
     bool finishing() const { return m_finishing; }
     // Pieces taken from the red pool and not yet given back.
@@ -209,12 +214,17 @@ class MyGame : public Component {
     void OnFinishMoved(uint64_t serial, GameObject* endObj);
     void OnFinishCameraArrived(uint64_t serial);
     void EndRun();
-    void AddEffectOnPlayer(const char* path, float seconds);
+    int AddEffectOnPlayer(const char* path, float seconds);
+    void ShowGainIcon(int effectId, const char* glyph);
     void AddEffectAt(const char* path, const glm::vec3& pos, float seconds);
     void PlayBody(const char* state);
     void PlayGainState(int oldValue, int newValue);
     void Vibrate();
     void PlaceNumberBody();
+    // A change of the number shown around it: the value floating up in its operation's colour,
+    // and for a loss a red flash and a shake.
+    void ShowChange(char sign, const std::string& operand, bool hit);
+    glm::vec3 NumberTop() const;
     glm::vec3 FramedCameraPosition() const;
 
     // A piece lent by the red pool: given back only while still out on the same lease.
@@ -228,6 +238,7 @@ class MyGame : public Component {
 
     std::vector<Piece> m_pieces;
     RunFraming m_framing;
+    std::shared_ptr<RunFeedback> m_feedback;
     Ref<Transform> m_feet;
     float m_feetRestY = 0;
     bool m_finishing = false;

@@ -15,6 +15,7 @@
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/ball.h"
 #include "game/gameplay/balls/child_monster_pools.h"
+#include "game/gameplay/effects/run_feedback.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/war/boss_war.h"
 #include "game/gameplay/war/war_camera.h"
@@ -160,11 +161,20 @@ Task MyGame::EndAnimator() {
     Globals& hub = Globals::Instance();
     if (result.won) {
         // Only the survivors jump; the others are idle in the pool.
+        WarFrameBox survivors;
         for (auto& ref : m_blueList) {
             Ball* ball = ref.Get();
-            if (ball && ball->IsLive && ball->gameObject()->activeInHierarchy())
+            if (ball && ball->IsLive && ball->gameObject()->activeInHierarchy()) {
                 ball->StartCoroutine(ball->WinJump());
+                survivors.Add(ball->transform()->position(), 0, 0);
+            }
         }
+        // Confetti over the survivors and a burst of coins, more for a bigger win.
+        glm::vec3 at = survivors.empty ? transform()->position()
+                                       : glm::vec3((survivors.min.x + survivors.max.x) * 0.5f, 0,
+                                                   (survivors.min.z + survivors.max.z) * 0.5f);
+        float spread = survivors.empty ? 1.f : std::max(1.f, 0.5f * (survivors.max.x - survivors.min.x));
+        feedback().Celebrate(at, spread, std::clamp(result.reward / 4, 8, 40));
         hub.BossHaveHp = 0;
         co_await Wait(WarStatePause);
         if (!current()) co_return;
