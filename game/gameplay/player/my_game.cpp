@@ -123,6 +123,7 @@ void MyGame::Awake() {
         p->npc_Boy = Ref<Animator>(h.npc);
         p->PlayStartPos = Ref<GameObject>(h.startPos);
         p->EnpPosObj = Ref<GameObject>(h.endPos);
+        p->m_roadFade.Attach(h.road);
         p->SZCZ(h.skyIndex);
     };
     RoadEvents::playerNumber = [](GameObject* go) -> std::optional<int> {
@@ -417,10 +418,18 @@ void MyGame::Update() {
 }
 
 void MyGame::LateUpdate() {
+    MoveCamera();
+    float dt = Time::deltaTime();
     if (m_feedback) {
         Camera* eye = _Camera ? _Camera->gameObject()->GetComponentInChildren<Camera>() : nullptr;
-        m_feedback->Tick(Time::deltaTime(), eye);
+        m_feedback->Tick(dt, eye);
     }
+    if (Transform* cam = _Camera.Get())
+        m_roadFade.Tick(dt, cam->position().z, transform()->position().z,
+                        Globals::Instance().CurGameType() == GameType::GameReday);
+}
+
+void MyGame::MoveCamera() {
     if (m_warFraming) {
         if (Time::frameCount() >= m_warFramingFrom)
             if (auto& step = WarSteps().frameWar) step(*this, Time::deltaTime());

@@ -30,6 +30,7 @@
 #include "engine/core/task.h"
 #include "game/frame/msg_mng.h"
 #include "game/gameplay/player/run_framing.h"
+#include "game/gameplay/road/road_fade.h"
 
 namespace td {
 
@@ -195,6 +196,7 @@ class MyGame : public Component {
 
     // What the player sees besides the number when something happens to it (made on first use).
     RunFeedback& feedback();
+    const RoadFade& roadFade() const { return m_roadFade; }
 
     // True between reaching the finish line and the next reset.
     bool finishing() const { return m_finishing; }
@@ -237,7 +239,9 @@ class MyGame : public Component {
     void ReturnAllPieces();
 
     std::vector<Piece> m_pieces;
+    void MoveCamera();
     RunFraming m_framing;
+    RoadFade m_roadFade;
     std::shared_ptr<RunFeedback> m_feedback;
     Ref<Transform> m_feet;
     float m_feetRestY = 0;
