@@ -41,7 +41,8 @@ bool SameFrame(const RenderFrame& a, const RenderFrame& b) {
     return a.hasCamera == b.hasCamera && a.clearColor == b.clearColor && a.view == b.view &&
            a.projection == b.projection && a.cameraPosition == b.cameraPosition &&
            a.lightDirection == b.lightDirection && a.lightColor == b.lightColor &&
-           a.ambientColor == b.ambientColor && a.instances.size() == b.instances.size() &&
+           a.ambientColor == b.ambientColor && a.fogColor == b.fogColor && a.fogStart == b.fogStart &&
+           a.fogEnd == b.fogEnd && a.instances.size() == b.instances.size() &&
            (a.instances.empty() ||
             std::memcmp(a.instances.data(), b.instances.data(), a.instances.size() * sizeof(DrawInstance)) == 0) &&
            SameBatches(a.batches, b.batches);

@@ -20,6 +20,8 @@
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/effects/run_feedback.h"
 #include "game/gameplay/road/road_events.h"
+#include "game/gameplay/road/road_look.h"
+#include "game/gameplay/road/the_road.h"
 
 namespace td {
 
@@ -123,8 +125,13 @@ void MyGame::Awake() {
         p->npc_Boy = Ref<Animator>(h.npc);
         p->PlayStartPos = Ref<GameObject>(h.startPos);
         p->EnpPosObj = Ref<GameObject>(h.endPos);
-        p->m_roadFade.Attach(h.road);
         p->SZCZ(h.skyIndex);
+        if (h.road) {
+            // Scenery first, so that the fading knows every piece of the road.
+            DressRoadSides(h.road, RoadPaletteFor(h.skyIndex), int(std::hash<std::string>{}(h.road->gameObject()->name())));
+            ApplyRoadPalette(RoadPaletteFor(h.skyIndex), h.road);
+        }
+        p->m_roadFade.Attach(h.road);
     };
     RoadEvents::playerNumber = [](GameObject* go) -> std::optional<int> {
         if (!go) return std::nullopt;
@@ -309,8 +316,9 @@ void MyGame::BFYX(const std::string& name) {
     if (auto* audio = Globals::Instance().audioManager()) audio->PlayEF(name);
 }
 
-void MyGame::SZCZ(int /*skyIndex*/) {
-    // Every road is played under the scene's one sky.
+void MyGame::SZCZ(int skyIndex) {
+    // The road's sky index picks the palette of the sky, the land, the haze and the sun.
+    ApplyRoadPalette(RoadPaletteFor(skyIndex), nullptr);
 }
 
 void MyGame::CSH() {
