@@ -130,6 +130,38 @@ void RunFeedback::FloatValue(const std::string& text, const glm::vec4& color, co
     m_floaters.push_back({Ref<GameObject>(obj), text, color, 0});
 }
 
+void RunFeedback::ShowLabel(int slot, const std::string& text, const glm::vec4& color, const glm::vec3& at,
+                            float size) {
+    if (slot < 0) return;
+    if (size_t(slot) >= m_labels.size()) m_labels.resize(size_t(slot) + 1);
+    Label& l = m_labels[size_t(slot)];
+    if (!l.obj.Get()) l.obj = Ref<GameObject>(GameObject::Create("Label", Root()->transform()));
+    GameObject* go = l.obj.Get();
+    if (!go->activeSelf()) go->SetActive(true);
+    // Laid out again only when it reads differently.
+    if (text != l.text || color != l.color || std::fabs(size - l.size) > 1e-3f * std::max(1.f, size)) {
+        LayOut(go, text, color, size);
+        l.text = text;
+        l.color = color;
+        l.size = size;
+    }
+    go->transform()->SetPosition(at);
+}
+
+void RunFeedback::HideLabels() {
+    for (Label& l : m_labels) {
+        if (GameObject* go = l.obj.Get(); go && go->activeSelf()) go->SetActive(false);
+        l.text.clear();
+    }
+}
+
+std::string RunFeedback::LabelText(int slot) const {
+    if (slot < 0 || size_t(slot) >= m_labels.size()) return "";
+    const Label& l = m_labels[size_t(slot)];
+    GameObject* go = l.obj.Get();
+    return go && go->activeSelf() ? l.text : "";
+}
+
 void RunFeedback::Flash(const glm::vec4& color) {
     m_flashColor = color;
     m_flashAge = 0;
@@ -235,6 +267,9 @@ void RunFeedback::Tick(float dt, Camera* eye) {
         return true;
     });
 
+    for (Label& l : m_labels)
+        if (GameObject* go = l.obj.Get(); go && go->activeSelf()) go->transform()->SetRotation(facing);
+
     // The flash: a tinted pane just in front of the eye.
     m_flashAge += dt;
     float alpha = flashAlpha();
@@ -323,6 +358,7 @@ void RunFeedback::Clear() {
     for (auto& s : m_squashes)
         if (Transform* t = s.t.Get()) t->SetLocalScale(glm::vec3(1));
     m_squashes.clear();
+    HideLabels();
     m_flashAge = 1e9f;
     if (GameObject* pane = m_flash.Get()) pane->SetActive(false);
     if (Transform* eye = m_shaken.Get(); eye && m_shakeLeft > 0) eye->SetLocalPosition(glm::vec3(0));

@@ -43,6 +43,12 @@ class RunFeedback {
     // Confetti raining around `at` over an area of about `spread`, and coins bursting up.
     void Celebrate(const glm::vec3& at, float spread, int coins);
 
+    // A standing label (slot 0, 1, ...) showing text at `at`, facing the camera, until hidden.
+    void ShowLabel(int slot, const std::string& text, const glm::vec4& color, const glm::vec3& at, float size);
+    void HideLabels();
+    // The text a label shows now ("" when hidden).
+    std::string LabelText(int slot) const;
+
     // Every frame, after the camera has moved. eye: the camera that draws.
     void Tick(float dt, Camera* eye);
     // Everything back to rest (a level is being prepared).
@@ -85,6 +91,13 @@ class RunFeedback {
     std::vector<Ref<GameObject>> m_idleTexts;
     std::vector<Piece> m_confetti, m_coins;
     std::vector<Squashing> m_squashes;
+    struct Label {
+        Ref<GameObject> obj;
+        std::string text;
+        glm::vec4 color{0};
+        float size = 0;
+    };
+    std::vector<Label> m_labels;
     Ref<GameObject> m_flash;
     glm::vec4 m_flashColor{0};
     float m_flashAge = 1e9f;

@@ -348,6 +348,8 @@ void MyGame::CSH() {
     }
     _lastNumber = 0;
     m_warFraming = m_warShotSet = false;
+    if (auto& step = WarSteps().resetStage) step(*this);
+    m_slowUntil = 0;
     isFollow = false;
     moveDirection = glm::vec3(0);
     if (CharacterController* c = controller.Get()) c->SetEnabled(false);

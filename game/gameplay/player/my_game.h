@@ -113,6 +113,7 @@ class MyGame : public Component {
     uint64_t m_warFramingFrom = 0;
     glm::vec3 m_warCentre{0};
     float m_warDistance = 0;
+    double m_slowUntil = 0;  // the slow moment of the last meeting lasts until then (0: none)
 
     // Level flow.
     void CSH();
@@ -152,6 +153,8 @@ class MyGame : public Component {
         std::function<void(MyGame&, int blue, int red)> setVsNumberEvet;
         // The war camera, after all per-frame updates while the war is on screen.
         std::function<void(MyGame&, float dt)> frameWar;
+        // A level is being prepared: the war's stage goes back to rest.
+        std::function<void(MyGame&)> resetStage;
     };
     static WarStepTable& WarSteps();
     void CreateBallZhenXing(bool isMy);

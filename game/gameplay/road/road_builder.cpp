@@ -170,6 +170,14 @@ class Builder {
         GameObject* arenaObj = Obj("Arena", m_root, {0, -0.25f, L + arena / 2}, {12, 0.5f, arena});
         Mesh(arenaObj, "builtin:box", kArenaColor);
         Solid(arenaObj);
+        // The arena is the road's continuation: kerbs of the road's colour along its edges and
+        // across its far end (for the eye only; the figures walk where they like).
+        for (int side : {-1, 1})
+            Mesh(Obj(side < 0 ? "ArenaKerbL" : "ArenaKerbR", m_root, {side * 6.12f, 0.12f, L + arena / 2},
+                     {0.24f, 0.24f, arena}),
+                 "builtin:box", kKerbColor);
+        Mesh(Obj("ArenaKerbEnd", m_root, {0, 0.12f, L + arena}, {12.48f, 0.24f, 0.24f}), "builtin:box",
+             kKerbColor);
 
         // The finish line: the trigger tagged "End" and, as its first child, where the player stops.
         GameObject* finish = Obj("Finish", m_root, {0, 0, L});

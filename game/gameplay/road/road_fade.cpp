@@ -86,8 +86,8 @@ void RoadFade::Tick(float dt, float cameraZ, float playerZ, bool snap) {
         // pieces ahead of the number always stay.
         bool passed = p.z < playerZ - 0.3f;
         if (passed) {
-            float d = p.z - cameraZ;
-            want = std::min(want, std::clamp((d - kNearEnd) / (kNearStart - kNearEnd), 0.f, 1.f));
+            float share = (p.z - cameraZ) / std::max(1.f, playerZ - cameraZ);
+            want = std::min(want, std::clamp((share - kNearEnd) / (kNearStart - kNearEnd), 0.f, 1.f));
         }
         float share = passed ? want : p.share + (want - p.share) * k;
         if (std::fabs(share - want) < 0.01f) share = want;

@@ -21,8 +21,10 @@ class RoadFade {
     static constexpr int kClearRows = 2;        // rows of gates drawn fully
     static constexpr float kFarAlpha = 0.22f;   // the row after them
     static constexpr float kFarthest = 0.1f;    // and the rest
-    static constexpr float kNearStart = 3.8f;   // a passed piece starts fading this far in front of the eye
-    static constexpr float kNearEnd = 2.4f;     // and is gone this close
+    // A passed piece starts fading when it is this share of the way from the eye to the number,
+    // and is gone at this one (the camera backs away from a big number, so shares, not units).
+    static constexpr float kNearStart = 0.95f;
+    static constexpr float kNearEnd = 0.6f;
 
     // A new road: its pieces are read now.
     void Attach(TheRoad* road);

@@ -15,6 +15,7 @@
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/ball.h"
 #include "game/gameplay/balls/child_monster_pools.h"
+#include "game/gameplay/effects/effect_manager.h"
 #include "game/gameplay/effects/run_feedback.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/war/boss_war.h"
@@ -35,6 +36,24 @@ std::function<bool()> CurrentLevel(MyGame& game) {
         MyGame* p = self.Get();
         return p && p->levelSerial() == serial;
     };
+}
+
+// The last meeting is seen slowly: the effects and the figures' own motion run at a quarter of
+// their pace for a moment while the camera leans in (the fight itself is over by then, so
+// nothing that decides the war is slowed).
+constexpr float kSlowMotionSeconds = 0.6f;
+constexpr float kSlowMotionPace = 0.25f;
+
+void SetPace(GameObject* root, float pace) {
+    if (!root) return;
+    for (Animator* a : root->GetComponentsInChildren<Animator>()) a->speed = pace;
+}
+
+void SlowTheStage(float pace) {
+    ChildMonsterPools& pools = ChildMonsterPools::Instance();
+    SetPace(pools.BlueObj.Get(), pace);
+    SetPace(pools.RedObj.Get(), pace);
+    if (EffectManager* fx = Globals::Instance().effectMng()) SetPace(fx->effectPoolRoot(), pace);
 }
 
 // The war camera stands at the fight's progress p.
@@ -86,7 +105,11 @@ void SetVsNumberEvetStep(MyGame& game, int blue, int red) {
     game._maxNumberV = w.total;
     if (w.p <= game._lastNumber) return;  // the camera never moves back
     ShowProgress(game, w.p);
-    if (w.p >= 1.f) game.StartCoroutine(game.EndAnimator());
+    if (w.p >= 1.f) {
+        game.m_slowUntil = Time::timeAsDouble() + kSlowMotionSeconds;
+        SlowTheStage(kSlowMotionPace);
+        game.StartCoroutine(game.EndAnimator());
+    }
 }
 
 // A figure at full size: a little wider than its body and as tall as its head's top.
@@ -97,25 +120,50 @@ constexpr float kFigureHeight = 0.45f;
 constexpr float kWarMargin = 0.12f;
 constexpr float kWarNearest = 2.5f;
 
-void AddSide(WarFrameBox& box, GameObject* parent) {
-    if (!parent || !parent->activeInHierarchy()) return;
+// Adds a side's live figures to the box; returns how many there are.
+int AddSide(WarFrameBox& box, GameObject* parent) {
+    if (!parent || !parent->activeInHierarchy()) return 0;
+    int n = 0;
     for (auto& child : parent->children()) {
         if (!child->activeSelf()) continue;
         Transform* t = child->transform();
         float scale = t->lossyScale().x;
         box.Add(t->position(), kFigureRadius * scale, kFigureHeight * scale);
+        ++n;
     }
+    return n;
 }
+
+const glm::vec4 kBlueCount{0.35f, 0.68f, 1.f, 1};
+const glm::vec4 kRedCount{1.f, 0.32f, 0.3f, 1};
+
+// The live count of a side, standing over its crowd and as large on screen however far the camera.
+// The player's count stands at its crowd's near edge, the boss's at its far edge, so neither
+// covers the line where the two crowds meet.
+void ShowCount(MyGame& game, int slot, const WarFrameBox& side, int count, const glm::vec4& color, float distance,
+               bool nearEdge) {
+    if (side.empty) return;
+    float size = std::clamp(distance * 0.065f, 0.25f, 30.f);
+    float z = nearEdge ? side.min.z - size * 0.4f : side.max.z + size * 0.4f;
+    glm::vec3 at{(side.min.x + side.max.x) * 0.5f, side.max.y + size * 0.7f, z};
+    game.feedback().ShowLabel(slot, std::to_string(count), color, at, size);
+}
+
 
 void FrameWarStep(MyGame& game, float dt) {
     Transform* cam = game._Camera.Get();
     if (!cam) return;
     Camera* eye = cam->gameObject()->GetComponentInChildren<Camera>();
     if (!eye || eye->orthographic) return;
-    WarFrameBox box;
+    WarFrameBox blue, red;
     ChildMonsterPools& pools = ChildMonsterPools::Instance();
-    AddSide(box, pools.BlueObj.Get());
-    AddSide(box, pools.RedObj.Get());
+    int blueCount = AddSide(blue, pools.BlueObj.Get());
+    int redCount = AddSide(red, pools.RedObj.Get());
+    WarFrameBox box = blue;
+    if (!red.empty) {
+        box.Add(red.min, 0, 0);
+        box.Add(red.max, 0, 0);
+    }
     if (box.empty) return;  // nothing formed yet: the camera stays at the finish pose
     glm::quat rot = cam->rotation();
     glm::vec3 forward = rot * glm::vec3(0, 0, 1);
@@ -140,7 +188,23 @@ void FrameWarStep(MyGame& game, float dt) {
     float kc = 1.f - std::exp(-3.f * dt);
     game.m_warDistance += (want.distance - game.m_warDistance) * kd;
     game.m_warCentre += (want.centre - game.m_warCentre) * kc;
-    cam->SetPosition(game.m_warCentre - forward * game.m_warDistance);
+    float distance = game.m_warDistance;
+    // The slow moment of the last meeting: the camera leans in a little, then eases back.
+    double now = Time::timeAsDouble();
+    if (game.m_slowUntil > 0) {
+        if (now < game.m_slowUntil) {
+            float t = float((game.m_slowUntil - now) / kSlowMotionSeconds);
+            distance *= 1.f - 0.12f * std::sin(t * 3.14159265f);
+        } else {
+            game.m_slowUntil = 0;
+            SlowTheStage(1.f);
+        }
+    }
+    cam->SetPosition(game.m_warCentre - forward * distance);
+    // Who is winning, over each crowd.
+    float labelDistance = std::max(distance, 1.f);
+    ShowCount(game, 0, blue, blueCount, kBlueCount, labelDistance, true);
+    ShowCount(game, 1, red, redCount, kRedCount, labelDistance, false);
 }
 
 [[maybe_unused]] const bool g_installed = [] {
@@ -148,6 +212,9 @@ void FrameWarStep(MyGame& game, float dt) {
     steps.createBallZhenXing = &CreateBallZhenXingStep;
     steps.setVsNumberEvet = &SetVsNumberEvetStep;
     steps.frameWar = &FrameWarStep;
+    steps.resetStage = [](MyGame& game) {
+        if (game.m_slowUntil > 0) SlowTheStage(1.f);
+    };
     return true;
 }();
 
@@ -162,13 +229,16 @@ Task MyGame::EndAnimator() {
     if (result.won) {
         // Only the survivors jump; the others are idle in the pool.
         WarFrameBox survivors;
+        std::vector<Transform*> standing;
         for (auto& ref : m_blueList) {
             Ball* ball = ref.Get();
             if (ball && ball->IsLive && ball->gameObject()->activeInHierarchy()) {
                 ball->StartCoroutine(ball->WinJump());
-                survivors.Add(ball->transform()->position(), 0, 0);
+                standing.push_back(ball->transform());
             }
         }
+        SpreadSurvivors(standing);
+        for (Transform* t : standing) survivors.Add(t->position(), 0, 0);
         // Confetti over the survivors and a burst of coins, more for a bigger win.
         glm::vec3 at = survivors.empty ? transform()->position()
                                        : glm::vec3((survivors.min.x + survivors.max.x) * 0.5f, 0,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/tween.h"
+#include "engine/core/transform.h"
+
 namespace td {
 
 void WarFrameBox::Add(const glm::vec3& p, float radius, float height) {
@@ -38,6 +41,32 @@ WarShot FrameWarBox(const WarFrameBox& box, const glm::quat& rotation, const glm
     }
     shot.distance = d;
     return shot;
+}
+
+glm::vec3 SpreadPlace(const glm::vec3& middle, int i, float spacing) {
+    // Sunflower seeds: even spacing, no rings, no gaps.
+    const float golden = 2.39996323f;
+    float r = spacing * std::sqrt(float(i) + 0.5f);
+    float a = float(i) * golden;
+    return middle + glm::vec3(std::cos(a) * r, 0, std::sin(a) * r);
+}
+
+void SpreadSurvivors(const std::vector<Transform*>& survivors, float spacing) {
+    if (survivors.size() < 2) return;
+    glm::vec3 middle(0);
+    for (Transform* t : survivors) middle += t->position();
+    middle /= float(survivors.size());
+    // The nearest places go to the figures nearest the middle, so nobody crosses the crowd.
+    std::vector<Transform*> order = survivors;
+    std::stable_sort(order.begin(), order.end(), [&middle](Transform* a, Transform* b) {
+        glm::vec3 da = a->position() - middle, db = b->position() - middle;
+        return da.x * da.x + da.z * da.z < db.x * db.x + db.z * db.z;
+    });
+    for (size_t i = 0; i < order.size(); ++i) {
+        glm::vec3 to = SpreadPlace(middle, int(i), spacing);
+        to.y = order[i]->position().y;
+        Tween::Move(order[i], to, 0.35f).SetEase(Ease::OutQuad);
+    }
 }
 
 }  // namespace td

@@ -1,9 +1,11 @@
 // The war camera on the real game scene: from the start of the fight to its end, every live
 // figure of both sides is inside the frame, for a small, a middling and the largest war, and a
-// small war is seen from close by.
+// small war is seen from close by; the live counts stand over the crowds, and the survivors
+// step apart at the end.
 #include "engine/core/platform_info.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/gameplay/effects/run_feedback.h"
 #include "game/gameplay/war/boss_war.h"
 #include "run_fixture.h"
 
@@ -16,6 +18,11 @@ struct WarCase {
 
 class WarCameraTest : public RunTest, public ::testing::WithParamInterface<WarCase> {
   protected:
+    static int LiveFigures(GameObject* parent) {
+        int n = 0;
+        for (auto& child : parent->children()) n += child->activeSelf() ? 1 : 0;
+        return n;
+    }
     // Every corner of every live figure's renderers, projected; false when one is off the frame.
     bool AllFiguresFramed(std::string& why, float& figureHeight) {
         Camera* cam = Camera::main();
@@ -71,10 +78,33 @@ TEST_P(WarCameraTest, BothCrowdsStayWholeInTheFrameFromTheStartOfTheFightToItsEn
         float height = 0;
         ASSERT_TRUE(AllFiguresFramed(why, height)) << c.player << " v " << c.boss << ", check " << checks << ": " << why;
         if (checks == 0) startHeight = height;
+        // The live counts stand over the crowds.
+        int blue = LiveFigures(ChildMonsterPools::Instance().BlueObj.Get());
+        int red = LiveFigures(ChildMonsterPools::Instance().RedObj.Get());
+        if (blue > 0) {
+            EXPECT_EQ(p.feedback().LabelText(0), std::to_string(blue)) << "check " << checks;
+        }
+        if (red > 0) {
+            EXPECT_EQ(p.feedback().LabelText(1), std::to_string(red)) << "check " << checks;
+        }
         ++checks;
         ended = !RunUntil([] { return false; }, 0.25) && p._lastNumber >= 1.f;
     }
     EXPECT_GT(checks, 2);
+    // The survivors step apart instead of standing on one spot.
+    RunFor(1.0);
+    std::vector<glm::vec3> standing;
+    for (GameObject* parent : {ChildMonsterPools::Instance().BlueObj.Get(), ChildMonsterPools::Instance().RedObj.Get()})
+        for (auto& child : parent->children())
+            if (child->activeSelf()) standing.push_back(child->transform()->position());
+    ASSERT_GE(standing.size(), 2u);
+    float closest = 1e9f;
+    for (size_t i = 0; i < standing.size(); ++i)
+        for (size_t j = i + 1; j < standing.size(); ++j) {
+            glm::vec2 d{standing[i].x - standing[j].x, standing[i].z - standing[j].z};
+            closest = std::min(closest, glm::length(d));
+        }
+    EXPECT_GT(closest, 0.2f) << standing.size() << " survivors";
     // A figure's height on screen, as a share of the screen's, when the fight begins: a small war
     // is seen from close by.
     if (c.player + c.boss < 50) {
