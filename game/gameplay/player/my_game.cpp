@@ -235,7 +235,18 @@ void MyGame::ShowChange(char sign, const std::string& operand, bool hit) {
     if (hit) {
         fx.Flash({1.f, 0.1f, 0.1f, 0.32f});
         fx.Shake(0.06f * m_framing.pull, 0.3f);
+        BFYX("thud");
+    } else {
+        BFYX(GainPing(MyNumber));
     }
+}
+
+std::string MyGame::GainPing(int value) {
+    // Six pings climbing a major pentatonic: 1-3, 4-11, 12-39, 40-139, 140-499, 500 and more.
+    int step = 0;
+    for (int limit : {4, 12, 40, 140, 500})
+        if (value >= limit) ++step;
+    return "ping" + std::to_string(step);
 }
 
 RunFraming MyGame::WantedFraming() const {
@@ -350,6 +361,7 @@ void MyGame::CSH() {
     m_warFraming = m_warShotSet = false;
     if (auto& step = WarSteps().resetStage) step(*this);
     m_slowUntil = 0;
+    m_lastPop = -1;
     isFollow = false;
     moveDirection = glm::vec3(0);
     if (CharacterController* c = controller.Get()) c->SetEnabled(false);

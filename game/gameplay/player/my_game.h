@@ -114,6 +114,7 @@ class MyGame : public Component {
     glm::vec3 m_warCentre{0};
     float m_warDistance = 0;
     double m_slowUntil = 0;  // the slow moment of the last meeting lasts until then (0: none)
+    double m_lastPop = -1;   // when the war's last meeting pop was heard
 
     // Level flow.
     void CSH();
@@ -182,6 +183,8 @@ class MyGame : public Component {
         float lean = 0;
     };
     static Steer SteerFromDrag(float delta, float lastX);
+    // The gate ping a gain to `value` plays ("ping0" ... "ping5", higher for a bigger number).
+    static std::string GainPing(int value);
     // The pointer axis is how far the finger moved during this frame. Steering reads it as a
     // movement per SteerFrame (1/60 s), so a drag moves the number as far at 20 fps as at 120 fps;
     // at 60 fps the delta is taken exactly as it comes.

@@ -255,6 +255,7 @@ void MyGame::EndRun() {
         Tween::Scale(model, 0.001f, 0.6f).SetDelay(0.55f).SetEase(Ease::InBack);
     }
     AddEffectAt(kEffectSmoke, transform()->position(), 1.2f);
+    BFYX("fail");
     Globals::Instance().SetCurGameType(GameType::GameFaile);
     MsgMng::Dispatch(MsgTypeEnum::GameFinish, {0, 0});
 }

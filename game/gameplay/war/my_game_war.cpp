@@ -100,6 +100,12 @@ void CreateBallZhenXingStep(MyGame& game, bool isMy) {
 }
 
 void SetVsNumberEvetStep(MyGame& game, int blue, int red) {
+    // A pop for the meetings, not more often than the ear can tell them apart.
+    double now = Time::timeAsDouble();
+    if (game.m_lastPop < 0 || now - game.m_lastPop >= 0.07) {
+        game.m_lastPop = now;
+        game.BFYX("pop");
+    }
     WarProgress w = TrackWarProgress(game.MyNumber, game.m_bossHp, blue, red);
     game._numberV = w.remaining;
     game._maxNumberV = w.total;
@@ -245,12 +251,15 @@ Task MyGame::EndAnimator() {
                                                    (survivors.min.z + survivors.max.z) * 0.5f);
         float spread = survivors.empty ? 1.f : std::max(1.f, 0.5f * (survivors.max.x - survivors.min.x));
         feedback().Celebrate(at, spread, std::clamp(result.reward / 4, 8, 40));
+        BFYX("win");
+        BFYX("coin");
         hub.BossHaveHp = 0;
         co_await Wait(WarStatePause);
         if (!current()) co_return;
         hub.SetCurGameType(GameType::GameWin);
         MsgMng::Dispatch(MsgTypeEnum::GameFinish, {1, result.reward});
     } else {
+        BFYX("fail");
         MsgMng::Dispatch(MsgTypeEnum::GameOverResultEvent);
         hub.BossHaveHp = result.bossHaveHp;
         co_await Wait(WarStatePause);

@@ -1,6 +1,7 @@
 // Feedback on every change of the number: the value floats up in its operation's colour with its
 // own sign, a loss flashes red and shakes the view, a block squashes the number, a number used up
 // topples over, and the game's random sequence is left alone by all of it.
+#include "engine/audio/audio_clip.h"
 #include "engine/core/random.h"
 #include "game/gameplay/effects/run_feedback.h"
 #include "run_fixture.h"
@@ -66,6 +67,19 @@ TEST_F(FeedbackTest, ABlockSquashesTheNumberAndAUsedUpNumberTopplesOver) {
     GameCenter::Existing()->CSH();
     EXPECT_NEAR((model->rotation() * glm::vec3(0, 1, 0)).y, 1.f, 1e-4) << "the next try stands it up";
     EXPECT_NEAR(model->localScale().y, 1.f, 1e-4);
+}
+
+TEST(RunFeedbackSounds, GatePingsRiseWithTheNumberAndEverySoundIsPackaged) {
+    struct Case {
+        int value;
+        const char* ping;
+    };
+    const Case cases[] = {{1, "ping0"}, {3, "ping0"}, {4, "ping1"}, {39, "ping2"}, {40, "ping3"},
+                          {139, "ping3"}, {499, "ping4"}, {500, "ping5"}, {1180, "ping5"}};
+    for (const Case& c : cases) EXPECT_EQ(MyGame::GainPing(c.value), c.ping) << c.value;
+    AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
+    for (const char* name : {"ping0", "ping1", "ping2", "ping3", "ping4", "ping5", "thud", "pop", "coin", "fail", "win"})
+        EXPECT_TRUE(AssetDatabase::Load<AudioClip>(std::string("Sound/") + name)) << name;
 }
 
 TEST(RunFeedbackAlone, CelebratingDrawsNoNumberFromTheGamesRandomSequence) {
