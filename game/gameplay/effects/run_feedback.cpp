@@ -155,6 +155,13 @@ void RunFeedback::HideLabels() {
     }
 }
 
+void RunFeedback::HideLabel(int slot) {
+    if (slot < 0 || size_t(slot) >= m_labels.size()) return;
+    Label& l = m_labels[size_t(slot)];
+    if (GameObject* go = l.obj.Get(); go && go->activeSelf()) go->SetActive(false);
+    l.text.clear();
+}
+
 std::string RunFeedback::LabelText(int slot) const {
     if (slot < 0 || size_t(slot) >= m_labels.size()) return "";
     const Label& l = m_labels[size_t(slot)];

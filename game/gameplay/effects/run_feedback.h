@@ -46,6 +46,7 @@ class RunFeedback {
     // A standing label (slot 0, 1, ...) showing text at `at`, facing the camera, until hidden.
     void ShowLabel(int slot, const std::string& text, const glm::vec4& color, const glm::vec3& at, float size);
     void HideLabels();
+    void HideLabel(int slot);
     // The text a label shows now ("" when hidden).
     std::string LabelText(int slot) const;
 

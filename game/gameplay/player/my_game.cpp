@@ -202,8 +202,14 @@ void MyGame::SetMyNumberShow(int value) {
 }
 
 void MyGame::PlaceNumberBody() {
-    // A big number stands on big feet instead of sinking into the road.
+    // A big number stands on big feet instead of sinking into the road. Waiting on the start
+    // marker, the player's object stands lower than the mover will carry it once running (the
+    // marker lies on the road's surface): the number is drawn standing on the road there too.
     NumberStance stance = NumberStanceFor(NumberBodyScale(MyNumber), NumberBodyScale(1), m_feetRestY);
+    float lift = std::max(0.f, kStandHeight - transform()->position().y);
+    if (Animator* a = anima.Get()) lift /= std::max(1e-6f, a->transform()->lossyScale().y);
+    stance.bodyY += lift;
+    stance.feetY += lift;
     if (GameObject* body = Numbody.Get()) {
         glm::vec3 p = body->transform()->localPosition();
         if (p.y != stance.bodyY) body->transform()->SetLocalPosition({p.x, stance.bodyY, p.z});
@@ -440,6 +446,7 @@ void MyGame::Update() {
 }
 
 void MyGame::LateUpdate() {
+    PlaceNumberBody();
     MoveCamera();
     float dt = Time::deltaTime();
     if (m_feedback) {

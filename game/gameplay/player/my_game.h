@@ -193,6 +193,8 @@ class MyGame : public Component {
     static constexpr float DragClamp = 1.9f;
     static constexpr float LeanDegrees = 25.f;
     static constexpr float GateReArm = 0.2f;
+    // The height the mover carries the player's object at on the road (its capsule's middle).
+    static constexpr float kStandHeight = 0.48f;
     static constexpr float NumberBodyScale(int value) { return float(value) * 0.0003f + 0.08f; }
 
     // How the run camera frames the number now (eases toward what the number needs).

@@ -148,7 +148,10 @@ const glm::vec4 kRedCount{1.f, 0.32f, 0.3f, 1};
 // covers the line where the two crowds meet.
 void ShowCount(MyGame& game, int slot, const WarFrameBox& side, int count, const glm::vec4& color, float distance,
                bool nearEdge) {
-    if (side.empty) return;
+    if (side.empty || count == 0) {
+        game.feedback().HideLabel(slot);  // a side that is gone has nothing to count
+        return;
+    }
     float size = std::clamp(distance * 0.065f, 0.25f, 30.f);
     float z = nearEdge ? side.min.z - size * 0.4f : side.max.z + size * 0.4f;
     glm::vec3 at{(side.min.x + side.max.x) * 0.5f, side.max.y + size * 0.7f, z};

@@ -1,5 +1,6 @@
 // Framing of the run: whatever the number, its digits and feet are seen whole, inside about 60% of
-// the screen's width, on the waiting road and while running after a jump in value.
+// the screen's width, standing on the road, on the waiting road and while running after a jump in
+// value.
 #include "engine/core/platform_info.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
@@ -46,6 +47,10 @@ class FramingTest : public RunTest {
         EXPECT_LE(digits.maxX, 0.81f * w) << value << " " << when;
         EXPECT_GT(digits.maxX - digits.minX, 0.05f * w) << value << " is a speck " << when;
         // Up and down: the whole number and its feet on screen.
+        // Standing on the road, not sunk into it.
+        float bottom = 1e9f;
+        for (MeshRenderer* r : p.Numbody->GetComponentsInChildren<MeshRenderer>()) bottom = std::min(bottom, r->worldBounds().min.y);
+        EXPECT_GT(bottom, -0.02f) << value << " sinks into the road " << when;
         ScreenBox whole = Project(p.anima->gameObject());
         EXPECT_GE(whole.minY, 0.f) << value << ": its feet are cut off " << when;
         EXPECT_LE(whole.maxY, h) << value << ": its top is cut off " << when;
