@@ -449,9 +449,12 @@ void MyGame::LateUpdate() {
     PlaceNumberBody();
     MoveCamera();
     float dt = Time::deltaTime();
-    if (m_feedback) {
-        Camera* eye = _Camera ? _Camera->gameObject()->GetComponentInChildren<Camera>() : nullptr;
-        m_feedback->Tick(dt, eye);
+    Camera* eye = _Camera ? _Camera->gameObject()->GetComponentInChildren<Camera>() : nullptr;
+    if (m_feedback) m_feedback->Tick(dt, eye);
+    if (eye) {
+        float subject = m_warFraming && m_warShotSet ? m_warDistance
+                                                     : glm::distance(eye->transform()->position(), transform()->position());
+        FitFogTo(eye, subject);
     }
     if (Transform* cam = _Camera.Get())
         m_roadFade.Tick(dt, cam->position().z, transform()->position().z,

@@ -80,6 +80,14 @@ void ApplyRoadPalette(const RoadPalette& p, TheRoad* road) {
     Tint(root->FindChild("Arena"), p.arena);
 }
 
+void FitFogTo(Camera* camera, float subjectDistance) {
+    if (!camera) return;
+    float d = std::max(0.f, subjectDistance);
+    float start = kFogStart + d, end = kFogEnd + 2.f * d;
+    if (camera->fogStart != start) camera->fogStart = start;
+    if (camera->fogEnd != end) camera->fogEnd = end;
+}
+
 void DressRoadSides(TheRoad* road, const RoadPalette& p, int seed) {
     if (!road) return;
     GameObject* root = road->gameObject();

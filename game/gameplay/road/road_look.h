@@ -10,6 +10,7 @@
 
 namespace td {
 
+class Camera;
 class GameObject;
 class TheRoad;
 
@@ -31,6 +32,9 @@ const RoadPalette& RoadPaletteFor(int skyIndex);
 // Puts the palette on the scene's sky, land, camera fog and sun (found by their names "Sky",
 // "Grass", the main camera and the first light), and on the road's surface and arena.
 void ApplyRoadPalette(const RoadPalette& palette, TheRoad* road);
+// The haze starts beyond what the camera looks at: a camera backed away from a big number or a
+// big war sees its subject as clearly as a near one (subjectDistance: eye to subject).
+void FitFogTo(Camera* camera, float subjectDistance);
 // Scenery along both sides of the road, children of the road (they go with it).
 void DressRoadSides(TheRoad* road, const RoadPalette& palette, int seed);
 
