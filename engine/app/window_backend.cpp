@@ -203,15 +203,26 @@ void WindowBackend::HandleEvent(const SDL_Event& e) {
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED: UpdateSize(false); break;
+                    case SDL_WINDOWEVENT_RESIZED:
+                        UpdateSize(false);
+                        break;
                     case SDL_WINDOWEVENT_HIDDEN:
-                    case SDL_WINDOWEVENT_MINIMIZED: m_shown = false; break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        m_shown = false;
+                        break;
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED: m_shown = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: m_focused = false; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: m_focused = true; break;
-                    default: break;
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        m_shown = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        m_focused = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        m_focused = true;
+                        break;
+                    default:
+                        break;
                 }
                 break;
             default:

@@ -14,8 +14,8 @@ namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
 struct Channel {
-    uint64_t token = 0;  // 0 = free
-    double end = 0;      // game time the sound runs out; kForever while looping or paused
+    uint64_t token = 0;       // 0 = free
+    double end = 0;           // game time the sound runs out; kForever while looping or paused
     bool paused = false;      // paused by its source
     bool outputHeld = false;  // paused with the whole output (the app left the screen)
 };

@@ -43,8 +43,8 @@ bool SameFrame(const RenderFrame& a, const RenderFrame& b) {
            a.lightDirection == b.lightDirection && a.lightColor == b.lightColor &&
            a.ambientColor == b.ambientColor && a.fogColor == b.fogColor && a.fogStart == b.fogStart &&
            a.fogEnd == b.fogEnd && a.instances.size() == b.instances.size() &&
-           (a.instances.empty() ||
-            std::memcmp(a.instances.data(), b.instances.data(), a.instances.size() * sizeof(DrawInstance)) == 0) &&
+           (a.instances.empty() || std::memcmp(a.instances.data(), b.instances.data(),
+                                               a.instances.size() * sizeof(DrawInstance)) == 0) &&
            SameBatches(a.batches, b.batches);
 }
 

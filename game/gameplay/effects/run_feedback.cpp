@@ -17,8 +17,11 @@ constexpr const char* kFlat = "Bundles/Look/Flat";  // unlit, opaque
 constexpr float kRise = 1.1f;                       // how far a value floats up, times its size
 constexpr float kGravity = 9.f;
 
-const glm::vec4 kConfetti[] = {{1.0f, 0.35f, 0.45f, 1}, {1.0f, 0.82f, 0.2f, 1}, {0.3f, 0.8f, 1.0f, 1},
-                               {0.45f, 0.95f, 0.45f, 1}, {0.8f, 0.5f, 1.0f, 1}};
+const glm::vec4 kConfetti[] = {{1.0f, 0.35f, 0.45f, 1},
+                               {1.0f, 0.82f, 0.2f, 1},
+                               {0.3f, 0.8f, 1.0f, 1},
+                               {0.45f, 0.95f, 0.45f, 1},
+                               {0.8f, 0.5f, 1.0f, 1}};
 const glm::vec4 kCoin{1.0f, 0.78f, 0.15f, 1};
 const glm::vec4 kOutline{0.08f, 0.09f, 0.16f, 1};
 
@@ -52,20 +55,29 @@ void SetAlpha(GameObject* root, float alpha) {
 
 glm::vec4 RunFeedback::OperationColor(char sign) {
     switch (sign) {
-        case '+': return {1.0f, 0.80f, 0.18f, 1};  // gold
-        case 'x': return {0.35f, 1.0f, 0.45f, 1};  // fresh green
-        case '-': return {1.0f, 0.22f, 0.22f, 1};
-        default: return {0.95f, 0.25f, 0.55f, 1};  // divide: a deeper red
+        case '+':
+            return {1.0f, 0.80f, 0.18f, 1};  // gold
+        case 'x':
+            return {0.35f, 1.0f, 0.45f, 1};  // fresh green
+        case '-':
+            return {1.0f, 0.22f, 0.22f, 1};
+        default:
+            return {0.95f, 0.25f, 0.55f, 1};  // divide: a deeper red
     }
 }
 
 std::string RunFeedback::OperationText(char sign, const std::string& operand) {
     switch (sign) {
-        case '+': return "+" + operand;
-        case 'x': return "×" + operand;
-        case '-': return "-" + operand;
-        case '/': return "÷" + operand;
-        default: return operand;
+        case '+':
+            return "+" + operand;
+        case 'x':
+            return "×" + operand;
+        case '-':
+            return "-" + operand;
+        case '/':
+            return "÷" + operand;
+        default:
+            return operand;
     }
 }
 
@@ -124,7 +136,8 @@ GameObject* RunFeedback::MakeText(const std::string& text, const glm::vec4& colo
     return root;
 }
 
-void RunFeedback::FloatValue(const std::string& text, const glm::vec4& color, const glm::vec3& at, float size) {
+void RunFeedback::FloatValue(const std::string& text, const glm::vec4& color, const glm::vec3& at,
+                             float size) {
     GameObject* obj = MakeText(text, color, size);
     obj->transform()->SetPosition(at);
     m_floaters.push_back({Ref<GameObject>(obj), text, color, 0});
@@ -215,8 +228,8 @@ void RunFeedback::Celebrate(const glm::vec3& at, float spread, int coins) {
         Piece& p = TakePiece(false);
         GameObject* go = p.obj.Get();
         go->SetActive(true);
-        go->transform()->SetPosition(at + glm::vec3(Rand(-spread, spread), Rand(2.5f, 4.5f) + spread * 0.5f,
-                                                    Rand(-spread, spread)));
+        go->transform()->SetPosition(
+            at + glm::vec3(Rand(-spread, spread), Rand(2.5f, 4.5f) + spread * 0.5f, Rand(-spread, spread)));
         go->transform()->SetLocalScale({0.09f, 0.012f, 0.05f});
         go->GetComponent<MeshRenderer>()->color = kConfetti[i % 5];
         p.velocity = {Rand(-0.8f, 0.8f), Rand(-0.5f, 0.5f), Rand(-0.8f, 0.8f)};
@@ -261,7 +274,8 @@ void RunFeedback::Tick(float dt, Camera* eye) {
         if (!go) continue;
         float t = std::min(1.f, f.age / kFloatSeconds);
         float size = go->transform()->localScale().x;
-        go->transform()->SetPosition(go->transform()->position() + glm::vec3(0, kRise * size * dt / kFloatSeconds, 0));
+        go->transform()->SetPosition(go->transform()->position() +
+                                     glm::vec3(0, kRise * size * dt / kFloatSeconds, 0));
         go->transform()->SetRotation(facing);
         SetAlpha(go, t < 0.6f ? 1.f : 1.f - (t - 0.6f) / 0.4f);
     }

@@ -44,7 +44,8 @@ class RunFeedback {
     void Celebrate(const glm::vec3& at, float spread, int coins);
 
     // A standing label (slot 0, 1, ...) showing text at `at`, facing the camera, until hidden.
-    void ShowLabel(int slot, const std::string& text, const glm::vec4& color, const glm::vec3& at, float size);
+    void ShowLabel(int slot, const std::string& text, const glm::vec4& color, const glm::vec3& at,
+                   float size);
     void HideLabels();
     void HideLabel(int slot);
     // The text a label shows now ("" when hidden).

@@ -128,7 +128,8 @@ void MyGame::Awake() {
         p->SZCZ(h.skyIndex);
         if (h.road) {
             // Scenery first, so that the fading knows every piece of the road.
-            DressRoadSides(h.road, RoadPaletteFor(h.skyIndex), int(std::hash<std::string>{}(h.road->gameObject()->name())));
+            DressRoadSides(h.road, RoadPaletteFor(h.skyIndex),
+                           int(std::hash<std::string>{}(h.road->gameObject()->name())));
             ApplyRoadPalette(RoadPaletteFor(h.skyIndex), h.road);
         }
         p->m_roadFade.Attach(h.road);
@@ -452,8 +453,9 @@ void MyGame::LateUpdate() {
     Camera* eye = _Camera ? _Camera->gameObject()->GetComponentInChildren<Camera>() : nullptr;
     if (m_feedback) m_feedback->Tick(dt, eye);
     if (eye) {
-        float subject = m_warFraming && m_warShotSet ? m_warDistance
-                                                     : glm::distance(eye->transform()->position(), transform()->position());
+        float subject = m_warFraming && m_warShotSet
+                            ? m_warDistance
+                            : glm::distance(eye->transform()->position(), transform()->position());
         FitFogTo(eye, subject);
     }
     if (Transform* cam = _Camera.Get())

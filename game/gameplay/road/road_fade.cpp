@@ -79,8 +79,10 @@ void RoadFade::Tick(float dt, float cameraZ, float playerZ, bool snap) {
         if (p.gate && p.z >= playerZ - 0.3f) {
             int row = 0;
             while (row < int(m_rowZ.size()) && m_rowZ[size_t(row)] < p.z - kRowTolerance) ++row;
-            if (row == kClearRows) want = kFarAlpha;
-            else if (row > kClearRows) want = kFarthest;
+            if (row == kClearRows)
+                want = kFarAlpha;
+            else if (row > kClearRows)
+                want = kFarthest;
         }
         // Passed pieces close to the eye go, at once (the camera closes in on them steadily);
         // pieces ahead of the number always stay.

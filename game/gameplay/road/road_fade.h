@@ -18,9 +18,9 @@ class TheRoad;
 
 class RoadFade {
   public:
-    static constexpr int kClearRows = 2;        // rows of gates drawn fully
-    static constexpr float kFarAlpha = 0.22f;   // the row after them
-    static constexpr float kFarthest = 0.1f;    // and the rest
+    static constexpr int kClearRows = 2;       // rows of gates drawn fully
+    static constexpr float kFarAlpha = 0.22f;  // the row after them
+    static constexpr float kFarthest = 0.1f;   // and the rest
     // A passed piece starts fading when it is this share of the way from the eye to the number,
     // and is gone at this one (the camera backs away from a big number, so shares, not units).
     static constexpr float kNearStart = 0.95f;

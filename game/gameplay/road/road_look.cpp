@@ -17,14 +17,42 @@ namespace td {
 namespace {
 
 const RoadPalette kPalettes[kRoadPaletteCount] = {
-    {"meadow", {0.36f, 0.62f, 0.98f, 1}, {0.80f, 0.90f, 1.00f, 1}, {0.43f, 0.74f, 0.36f, 1},
-     {0.56f, 0.60f, 0.70f, 1}, {0.62f, 0.70f, 0.86f, 1}, {1.00f, 0.97f, 0.92f, 1}, {0.50f, 0.52f, 0.58f, 1}, 0},
-    {"sunset", {0.55f, 0.45f, 0.80f, 1}, {1.00f, 0.80f, 0.62f, 1}, {0.62f, 0.66f, 0.32f, 1},
-     {0.62f, 0.55f, 0.60f, 1}, {0.80f, 0.62f, 0.66f, 1}, {1.00f, 0.86f, 0.70f, 1}, {0.56f, 0.46f, 0.50f, 1}, 1},
-    {"frost", {0.50f, 0.66f, 0.92f, 1}, {0.88f, 0.93f, 1.00f, 1}, {0.90f, 0.94f, 0.98f, 1},
-     {0.52f, 0.60f, 0.74f, 1}, {0.66f, 0.76f, 0.92f, 1}, {0.95f, 0.97f, 1.00f, 1}, {0.54f, 0.58f, 0.66f, 1}, 2},
-    {"dunes", {0.38f, 0.68f, 0.94f, 1}, {1.00f, 0.93f, 0.76f, 1}, {0.92f, 0.78f, 0.50f, 1},
-     {0.64f, 0.58f, 0.56f, 1}, {0.86f, 0.72f, 0.58f, 1}, {1.00f, 0.95f, 0.84f, 1}, {0.56f, 0.52f, 0.48f, 1}, 3},
+    {"meadow",
+     {0.36f, 0.62f, 0.98f, 1},
+     {0.80f, 0.90f, 1.00f, 1},
+     {0.43f, 0.74f, 0.36f, 1},
+     {0.56f, 0.60f, 0.70f, 1},
+     {0.62f, 0.70f, 0.86f, 1},
+     {1.00f, 0.97f, 0.92f, 1},
+     {0.50f, 0.52f, 0.58f, 1},
+     0},
+    {"sunset",
+     {0.55f, 0.45f, 0.80f, 1},
+     {1.00f, 0.80f, 0.62f, 1},
+     {0.62f, 0.66f, 0.32f, 1},
+     {0.62f, 0.55f, 0.60f, 1},
+     {0.80f, 0.62f, 0.66f, 1},
+     {1.00f, 0.86f, 0.70f, 1},
+     {0.56f, 0.46f, 0.50f, 1},
+     1},
+    {"frost",
+     {0.50f, 0.66f, 0.92f, 1},
+     {0.88f, 0.93f, 1.00f, 1},
+     {0.90f, 0.94f, 0.98f, 1},
+     {0.52f, 0.60f, 0.74f, 1},
+     {0.66f, 0.76f, 0.92f, 1},
+     {0.95f, 0.97f, 1.00f, 1},
+     {0.54f, 0.58f, 0.66f, 1},
+     2},
+    {"dunes",
+     {0.38f, 0.68f, 0.94f, 1},
+     {1.00f, 0.93f, 0.76f, 1},
+     {0.92f, 0.78f, 0.50f, 1},
+     {0.64f, 0.58f, 0.56f, 1},
+     {0.86f, 0.72f, 0.58f, 1},
+     {1.00f, 0.95f, 0.84f, 1},
+     {0.56f, 0.52f, 0.48f, 1},
+     3},
 };
 
 constexpr float kFogStart = 30.f;
@@ -110,31 +138,35 @@ void DressRoadSides(TheRoad* road, const RoadPalette& p, int seed) {
             switch (p.props) {
                 case 0:
                 case 1: {
-                    glm::vec4 leaves = p.props == 0 ? glm::vec4(0.26f, 0.62f, 0.30f, 1)
-                                                    : glm::vec4(rand(0.85f, 1.f), rand(0.42f, 0.62f), 0.2f, 1);
-                    Prop(side, "builtin:cylinder", at + glm::vec3(0, 0.45f * k, 0), {0.22f * k, 0.45f * k, 0.22f * k},
-                         {0.48f, 0.32f, 0.2f, 1});
-                    Prop(side, "builtin:sphere", at + glm::vec3(0, 1.25f * k, 0), glm::vec3(1.1f * k), leaves);
+                    glm::vec4 leaves = p.props == 0
+                                           ? glm::vec4(0.26f, 0.62f, 0.30f, 1)
+                                           : glm::vec4(rand(0.85f, 1.f), rand(0.42f, 0.62f), 0.2f, 1);
+                    Prop(side, "builtin:cylinder", at + glm::vec3(0, 0.45f * k, 0),
+                         {0.22f * k, 0.45f * k, 0.22f * k}, {0.48f, 0.32f, 0.2f, 1});
+                    Prop(side, "builtin:sphere", at + glm::vec3(0, 1.25f * k, 0), glm::vec3(1.1f * k),
+                         leaves);
                     break;
                 }
                 case 2:
-                    Prop(side, "builtin:cylinder", at + glm::vec3(0, 0.3f * k, 0), {0.2f * k, 0.3f * k, 0.2f * k},
-                         {0.45f, 0.33f, 0.25f, 1});
+                    Prop(side, "builtin:cylinder", at + glm::vec3(0, 0.3f * k, 0),
+                         {0.2f * k, 0.3f * k, 0.2f * k}, {0.45f, 0.33f, 0.25f, 1});
                     for (int tier = 0; tier < 3; ++tier) {
                         float w = (1.1f - 0.3f * float(tier)) * k;
-                        Prop(side, "builtin:roundedbox", at + glm::vec3(0, (0.8f + 0.55f * float(tier)) * k, 0),
-                             {w, 0.5f * k, w}, tier == 2 ? glm::vec4(0.95f, 0.97f, 1.f, 1) : glm::vec4(0.2f, 0.48f, 0.38f, 1));
+                        Prop(side, "builtin:roundedbox",
+                             at + glm::vec3(0, (0.8f + 0.55f * float(tier)) * k, 0), {w, 0.5f * k, w},
+                             tier == 2 ? glm::vec4(0.95f, 0.97f, 1.f, 1) : glm::vec4(0.2f, 0.48f, 0.38f, 1));
                     }
                     break;
                 default:
                     if (rand(0, 1) < 0.5f) {
-                        Prop(side, "builtin:roundedbox", at + glm::vec3(0, 0.35f * k, 0), {1.2f * k, 0.7f * k, 0.9f * k},
-                             {0.78f, 0.55f, 0.38f, 1});
+                        Prop(side, "builtin:roundedbox", at + glm::vec3(0, 0.35f * k, 0),
+                             {1.2f * k, 0.7f * k, 0.9f * k}, {0.78f, 0.55f, 0.38f, 1});
                     } else {
                         glm::vec4 cactus{0.32f, 0.62f, 0.35f, 1};
-                        Prop(side, "builtin:capsule", at + glm::vec3(0, 0.9f * k, 0), {0.3f * k, 0.9f * k, 0.3f * k}, cactus);
-                        Prop(side, "builtin:capsule", at + glm::vec3(0.28f * k, 1.1f * k, 0), {0.18f * k, 0.35f * k, 0.18f * k},
-                             cactus);
+                        Prop(side, "builtin:capsule", at + glm::vec3(0, 0.9f * k, 0),
+                             {0.3f * k, 0.9f * k, 0.3f * k}, cactus);
+                        Prop(side, "builtin:capsule", at + glm::vec3(0.28f * k, 1.1f * k, 0),
+                             {0.18f * k, 0.35f * k, 0.18f * k}, cactus);
                     }
                     break;
             }

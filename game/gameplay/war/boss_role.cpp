@@ -146,7 +146,8 @@ void BossRole::StartBossWar(Msg& msg) {
     transform()->SetLocalScale(glm::vec3(HiddenScale));
     // The boss's stand goes with it: the fight has the whole arena.
     if (Transform* place = transform()->parent())
-        if (Transform* pad = place->Find("Pad")) Tween::Scale(pad, glm::vec3(0.001f, 1.f, 0.001f), 0.45f).SetEase(Ease::InBack);
+        if (Transform* pad = place->Find("Pad"))
+            Tween::Scale(pad, glm::vec3(0.001f, 1.f, 0.001f), 0.45f).SetEase(Ease::InBack);
 }
 
 Task BossRole::CreateBallZhenXing() {

@@ -146,8 +146,8 @@ const glm::vec4 kRedCount{1.f, 0.32f, 0.3f, 1};
 // The live count of a side, standing over its crowd and as large on screen however far the camera.
 // The player's count stands at its crowd's near edge, the boss's at its far edge, so neither
 // covers the line where the two crowds meet.
-void ShowCount(MyGame& game, int slot, const WarFrameBox& side, int count, const glm::vec4& color, float distance,
-               bool nearEdge) {
+void ShowCount(MyGame& game, int slot, const WarFrameBox& side, int count, const glm::vec4& color,
+               float distance, bool nearEdge) {
     if (side.empty || count == 0) {
         game.feedback().HideLabel(slot);  // a side that is gone has nothing to count
         return;
@@ -157,7 +157,6 @@ void ShowCount(MyGame& game, int slot, const WarFrameBox& side, int count, const
     glm::vec3 at{(side.min.x + side.max.x) * 0.5f, side.max.y + size * 0.7f, z};
     game.feedback().ShowLabel(slot, std::to_string(count), color, at, size);
 }
-
 
 void FrameWarStep(MyGame& game, float dt) {
     Transform* cam = game._Camera.Get();

@@ -35,7 +35,8 @@ WarShot FrameWarBox(const WarFrameBox& box, const glm::quat& rotation, const glm
     glm::quat inv = glm::inverse(rotation);
     float d = minDistance;
     for (int i = 0; i < 8; ++i) {
-        glm::vec3 p{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z};
+        glm::vec3 p{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
+                    i & 4 ? box.max.z : box.min.z};
         glm::vec3 q0 = inv * (p - shot.centre) - eyeOffset;
         d = std::max(d, std::max(std::fabs(q0.x) / tanX, std::fabs(q0.y) / tanY) - q0.z);
     }

@@ -2,11 +2,10 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/app/window_backend.h"
 #include "engine/core/platform_info.h"
@@ -177,11 +176,23 @@ TEST_F(GlRenderTest, AFrozenFrameIsNotDrawnAgainButAnyChangeIs) {
         std::function<void()> make;
     };
     const Change changes[] = {
-        {"a move", [&] { box->transform()->SetPosition({0.5f, 0, 0}); }},
+        {"a move",
+         [&] {
+             box->transform()->SetPosition({0.5f, 0, 0});
+         }},
         {"a colour", [&] { box->color = glm::vec4(0.2f, 1, 0.2f, 1); }},
-        {"the camera", [&] { m_camera->transform()->SetPosition({0, 0.2f, -5}); }},
-        {"the sky", [&] { m_camera->clearColor = {0.3f, 0.2f, 0.1f, 1}; }},
-        {"a new object", [&] { Add({-1, 0, 0}); }},
+        {"the camera",
+         [&] {
+             m_camera->transform()->SetPosition({0, 0.2f, -5});
+         }},
+        {"the sky",
+         [&] {
+             m_camera->clearColor = {0.3f, 0.2f, 0.1f, 1};
+         }},
+        {"a new object",
+         [&] {
+             Add({-1, 0, 0});
+         }},
     };
     for (const Change& c : changes) {
         kept = rs.framesKept();

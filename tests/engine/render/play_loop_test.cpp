@@ -33,7 +33,8 @@ class PlayLoopTest : public ::testing::Test {
     void SetUp() override {
         Time::Reset();
         std::string error;
-        if (!m_backend.Open("Tally Dash test", 320, 240, true, &error)) GTEST_SKIP() << "no window: " << error;
+        if (!m_backend.Open("Tally Dash test", 320, 240, true, &error))
+            GTEST_SKIP() << "no window: " << error;
     }
     void TearDown() override {
         m_backend.Close();

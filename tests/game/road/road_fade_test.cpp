@@ -1,6 +1,8 @@
 // Keeping the road readable: the next two rows of gates are drawn fully and the rows behind them
 // faintly until they move up; a piece the camera is about to pass fades away; a piece shown fully
 // again has exactly the colours it was built with.
+#include "game/gameplay/road/road_fade.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/gameobject.h"
@@ -8,7 +10,6 @@
 #include "engine/core/world.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/gameplay/gates/npc_number.h"
-#include "game/gameplay/road/road_fade.h"
 #include "game/gameplay/road/the_road.h"
 
 namespace td::test {
@@ -34,7 +35,8 @@ TEST(RoadFade, OnlyTheNextTwoRowsOfGatesAreDrawnFullyAndPassedPiecesFadeBeforeTh
     // Rows of two gates at z 5, 10, 15, 20; a block at 12 (never faded ahead of the number).
     std::vector<GameObject*> rows[4];
     for (int r = 0; r < 4; ++r)
-        for (float x : {-0.7f, 0.7f}) rows[r].push_back(Piece(road, "gate", x, 5.f + 5.f * float(r), true, 0.45f));
+        for (float x : {-0.7f, 0.7f})
+            rows[r].push_back(Piece(road, "gate", x, 5.f + 5.f * float(r), true, 0.45f));
     GameObject* block = Piece(road, "block", 0, 12, false, 1.f);
     RoadFade fade;
     fade.Attach(road);

@@ -1,6 +1,8 @@
 // The look of a road follows its sky index: each of the four palettes is its own, the scene's sky,
 // land, haze and the camera's fog take it, and the scenery along the road has no colliders and
 // draws nothing from the game's random sequence.
+#include "game/gameplay/road/road_look.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/gameobject.h"
@@ -10,7 +12,6 @@
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/gameplay/road/road_look.h"
 #include "game/gameplay/road/the_road.h"
 
 namespace td::test {
@@ -57,7 +58,8 @@ TEST(RoadLook, EverySkyIndexHasItsOwnPaletteAndTheSceneTakesIt) {
     EXPECT_GT(scenery->GetComponentsInChildren<MeshRenderer>().size(), 20u);
     EXPECT_TRUE(scenery->GetComponentsInChildren<Collider>().empty());
     for (auto& prop : scenery->children())
-        EXPECT_GT(std::fabs(prop->transform()->position().x), 6.5f) << "props stand clear of the road and arena";
+        EXPECT_GT(std::fabs(prop->transform()->position().x), 6.5f)
+            << "props stand clear of the road and arena";
 }
 
 }  // namespace

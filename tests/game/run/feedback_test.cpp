@@ -74,11 +74,12 @@ TEST(RunFeedbackSounds, GatePingsRiseWithTheNumberAndEverySoundIsPackaged) {
         int value;
         const char* ping;
     };
-    const Case cases[] = {{1, "ping0"}, {3, "ping0"}, {4, "ping1"}, {39, "ping2"}, {40, "ping3"},
+    const Case cases[] = {{1, "ping0"},   {3, "ping0"},   {4, "ping1"},   {39, "ping2"},  {40, "ping3"},
                           {139, "ping3"}, {499, "ping4"}, {500, "ping5"}, {1180, "ping5"}};
     for (const Case& c : cases) EXPECT_EQ(MyGame::GainPing(c.value), c.ping) << c.value;
     AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
-    for (const char* name : {"ping0", "ping1", "ping2", "ping3", "ping4", "ping5", "thud", "pop", "coin", "fail", "win"})
+    for (const char* name :
+         {"ping0", "ping1", "ping2", "ping3", "ping4", "ping5", "thud", "pop", "coin", "fail", "win"})
         EXPECT_TRUE(AssetDatabase::Load<AudioClip>(std::string("Sound/") + name)) << name;
 }
 

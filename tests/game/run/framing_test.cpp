@@ -49,7 +49,8 @@ class FramingTest : public RunTest {
         // Up and down: the whole number and its feet on screen.
         // Standing on the road, not sunk into it.
         float bottom = 1e9f;
-        for (MeshRenderer* r : p.Numbody->GetComponentsInChildren<MeshRenderer>()) bottom = std::min(bottom, r->worldBounds().min.y);
+        for (MeshRenderer* r : p.Numbody->GetComponentsInChildren<MeshRenderer>())
+            bottom = std::min(bottom, r->worldBounds().min.y);
         EXPECT_GT(bottom, -0.02f) << value << " sinks into the road " << when;
         ScreenBox whole = Project(p.anima->gameObject());
         EXPECT_GE(whole.minY, 0.f) << value << ": its feet are cut off " << when;

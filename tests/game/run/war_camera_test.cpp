@@ -33,7 +33,8 @@ class WarCameraTest : public RunTest, public ::testing::WithParamInterface<WarCa
         float w = float(Screen::width()), h = float(Screen::height());
         float heights = 0;
         int figures = 0;
-        for (GameObject* parent : {ChildMonsterPools::Instance().BlueObj.Get(), ChildMonsterPools::Instance().RedObj.Get()})
+        for (GameObject* parent :
+             {ChildMonsterPools::Instance().BlueObj.Get(), ChildMonsterPools::Instance().RedObj.Get()})
             for (auto& child : parent->children()) {
                 if (!child->activeSelf()) continue;
                 ++figures;
@@ -41,7 +42,8 @@ class WarCameraTest : public RunTest, public ::testing::WithParamInterface<WarCa
                 for (MeshRenderer* r : child->GetComponentsInChildren<MeshRenderer>()) {
                     Bounds b = r->worldBounds();
                     for (int i = 0; i < 8; ++i) {
-                        glm::vec3 c{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+                        glm::vec3 c{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y,
+                                    i & 4 ? b.max.z : b.min.z};
                         glm::vec3 s = cam->WorldToScreenPoint(c);
                         top = std::max(top, s.y);
                         bottom = std::min(bottom, s.y);
@@ -67,7 +69,8 @@ TEST_P(WarCameraTest, BothCrowdsStayWholeInTheFrameFromTheStartOfTheFightToItsEn
     MyGame& p = *player();
     ASSERT_EQ(p.MyNumber, c.player);
     StartRun();
-    ASSERT_TRUE(RunUntil([] { return BossWar::Instance().SideOf(true).ready && BossWar::Instance().SideOf(false).ready; }, 60))
+    ASSERT_TRUE(RunUntil(
+        [] { return BossWar::Instance().SideOf(true).ready && BossWar::Instance().SideOf(false).ready; }, 60))
         << "the fight never began";
     RunFor(0.1);
     int checks = 0;
@@ -76,7 +79,8 @@ TEST_P(WarCameraTest, BothCrowdsStayWholeInTheFrameFromTheStartOfTheFightToItsEn
     while (!ended && checks < 400) {
         std::string why;
         float height = 0;
-        ASSERT_TRUE(AllFiguresFramed(why, height)) << c.player << " v " << c.boss << ", check " << checks << ": " << why;
+        ASSERT_TRUE(AllFiguresFramed(why, height))
+            << c.player << " v " << c.boss << ", check " << checks << ": " << why;
         if (checks == 0) startHeight = height;
         // The live counts stand over the crowds.
         int blue = LiveFigures(ChildMonsterPools::Instance().BlueObj.Get());
@@ -94,7 +98,8 @@ TEST_P(WarCameraTest, BothCrowdsStayWholeInTheFrameFromTheStartOfTheFightToItsEn
     // The survivors step apart instead of standing on one spot.
     RunFor(1.0);
     std::vector<glm::vec3> standing;
-    for (GameObject* parent : {ChildMonsterPools::Instance().BlueObj.Get(), ChildMonsterPools::Instance().RedObj.Get()})
+    for (GameObject* parent :
+         {ChildMonsterPools::Instance().BlueObj.Get(), ChildMonsterPools::Instance().RedObj.Get()})
         for (auto& child : parent->children())
             if (child->activeSelf()) standing.push_back(child->transform()->position());
     ASSERT_GE(standing.size(), 2u);
@@ -110,7 +115,8 @@ TEST_P(WarCameraTest, BothCrowdsStayWholeInTheFrameFromTheStartOfTheFightToItsEn
     if (c.player + c.boss < 50) {
         EXPECT_GT(startHeight, 0.03f) << c.player << " v " << c.boss;
     }
-    std::cerr << c.player << " v " << c.boss << ": figures " << startHeight * 100 << "% of the screen's height\n";
+    std::cerr << c.player << " v " << c.boss << ": figures " << startHeight * 100
+              << "% of the screen's height\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Wars, WarCameraTest,
