@@ -59,7 +59,7 @@ void RenderSystem::Render() {
     RenderFrame frame = BuildRenderFrame(m_world, nullptr, aspect);
     // A frozen screen (a result shown, nothing moving) is not drawn again: the target still holds
     // it. Overlays may change on their own, so with any overlay every frame is drawn.
-    if (m_overlays.empty() && m_haveLast && target.framebuffer == m_lastTarget.framebuffer &&
+    if (m_keepFrozen && m_overlays.empty() && m_haveLast && target.framebuffer == m_lastTarget.framebuffer &&
         size == m_lastTarget.size && SameFrame(frame, m_last)) {
         ++m_framesKept;
         return;

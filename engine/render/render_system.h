@@ -30,6 +30,8 @@ class RenderSystem : public WorldSystem {
     uint32_t lastCulled() const { return m_culled; }
     // Frames not drawn because they would have shown what the target already holds.
     uint64_t framesKept() const { return m_framesKept; }
+    // On by default; off, every frame is drawn (benchmarks of the drawing itself).
+    void SetKeepFrozenFrames(bool keep) { m_keepFrozen = keep; }
 
     // A pass drawn after the scene every frame; lower order first (equal orders in the order
     // they were added). Returns an id for RemoveOverlay. The target is bound when it runs.
@@ -50,6 +52,7 @@ class RenderSystem : public WorldSystem {
     RenderFrame m_last;
     RenderTarget m_lastTarget;
     bool m_haveLast = false;
+    bool m_keepFrozen = true;
     uint64_t m_framesKept = 0;
 };
 
