@@ -144,6 +144,15 @@ const glm::vec4 kBlueCount{0.35f, 0.68f, 1.f, 1};
 const glm::vec4 kRedCount{1.f, 0.32f, 0.3f, 1};
 
 // The live count of a side, standing over its crowd and as large on screen however far the camera.
+float CountSize(float distance) {
+    return std::clamp(distance * 0.065f, 0.25f, 30.f);
+}
+
+glm::vec3 CountPlace(const WarFrameBox& side, float size, bool nearEdge) {
+    float z = nearEdge ? side.min.z - size * 0.4f : side.max.z + size * 0.4f;
+    return {(side.min.x + side.max.x) * 0.5f, side.max.y + size * 0.7f, z};
+}
+
 // The player's count stands at its crowd's near edge, the boss's at its far edge, so neither
 // covers the line where the two crowds meet.
 void ShowCount(MyGame& game, int slot, const WarFrameBox& side, int count, const glm::vec4& color,
@@ -152,10 +161,8 @@ void ShowCount(MyGame& game, int slot, const WarFrameBox& side, int count, const
         game.feedback().HideLabel(slot);  // a side that is gone has nothing to count
         return;
     }
-    float size = std::clamp(distance * 0.065f, 0.25f, 30.f);
-    float z = nearEdge ? side.min.z - size * 0.4f : side.max.z + size * 0.4f;
-    glm::vec3 at{(side.min.x + side.max.x) * 0.5f, side.max.y + size * 0.7f, z};
-    game.feedback().ShowLabel(slot, std::to_string(count), color, at, size);
+    float size = CountSize(distance);
+    game.feedback().ShowLabel(slot, std::to_string(count), color, CountPlace(side, size, nearEdge), size);
 }
 
 void FrameWarStep(MyGame& game, float dt) {
@@ -177,6 +184,22 @@ void FrameWarStep(MyGame& game, float dt) {
     glm::vec3 forward = rot * glm::vec3(0, 0, 1);
     glm::vec3 eyeOffset = eye->transform() == cam ? glm::vec3(0) : eye->transform()->localPosition();
     WarShot want = FrameWarBox(box, rot, eyeOffset, eye->fieldOfView, eye->aspect(), kWarMargin, kWarNearest);
+    // The counts over the crowds are part of the picture too: frame them with the figures (their
+    // size follows the distance, so once more with the counts at the size that distance gives).
+    {
+        float size = CountSize(want.distance);
+        WarFrameBox withCounts = box;
+        for (const WarFrameBox* side : {&blue, &red}) {
+            if (side->empty) continue;
+            bool nearEdge = side == &blue;
+            glm::vec3 at = CountPlace(*side, size, nearEdge);
+            float half = size * 0.5f * float(std::to_string(side == &blue ? blueCount : redCount).size());
+            withCounts.Add(at + glm::vec3(-half, -size * 0.5f, 0), 0, 0);
+            withCounts.Add(at + glm::vec3(half, size * 0.5f, 0), 0, 0);
+        }
+        want =
+            FrameWarBox(withCounts, rot, eyeOffset, eye->fieldOfView, eye->aspect(), kWarMargin, kWarNearest);
+    }
     if (!game.m_warShotSet) {
         // Start from where the finish move left the camera: the ground point it looks at.
         game.m_warShotSet = true;
