@@ -25,6 +25,7 @@ struct MixerState {
     std::vector<Channel> channels;
     uint64_t nextToken = 1;
     float master = 1.0f;
+    bool outputPaused = false;  // the app is off screen: nothing new is let go
 };
 
 // Never destroyed: clips held by static caches may be freed during exit, after any static
@@ -88,6 +89,7 @@ void AudioMixer::Shutdown() {
 
 void AudioMixer::SetOutputPaused(bool paused) {
     auto& s = State();
+    s.outputPaused = paused;
     if (!s.backend) return;
     double now = Now();
     for (size_t i = 0; i < s.channels.size(); ++i) {
@@ -124,6 +126,10 @@ MixerVoice AudioMixer::Start(const AudioClip& clip, bool loop, float volume) {
         b.Play(int(index), *data, loop, volume);
     else
         b.Halt(int(index));
+    if (s.outputPaused) {
+        b.Pause(int(index));  // started while the app is away: heard when it is back
+        c.outputHeld = true;
+    }
     return MixerVoice{int(index), c.token};
 }
 
@@ -151,7 +157,10 @@ void AudioMixer::Pause(const MixerVoice& voice) {
 void AudioMixer::Resume(const MixerVoice& voice, double remaining, bool loop) {
     Channel* c = Owned(voice);
     if (!c) return;
-    if (!c->outputHeld) backend().Resume(voice.channel);
+    if (State().outputPaused)
+        c->outputHeld = true;  // it goes on with the output
+    else if (!c->outputHeld)
+        backend().Resume(voice.channel);
     c->end = loop ? kForever : Now() + std::max(0.0, remaining);
     c->paused = false;
 }
