@@ -2,16 +2,19 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <thread>
 
+#include "engine/app/play_loop.h"
 #include "engine/app/window_backend.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
 #include "engine/core/stop_signal.h"
 #include "engine/core/time.h"
+#include "engine/prefs/player_prefs.h"
+#include "game/data/app_data.h"
+#include "game/data/user.h"
 
 namespace td {
 
@@ -51,25 +54,28 @@ int RunPlay(const PlayOptions& o) {
     // answer SIGTERM and SIGINT: the game ends as if closed and exits with 128 + the signal.
     StopSignal::Reset();
     StopSignal::Install();
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    while (!Application::quitRequested() && !StopSignal::Received()) {
-        backend.PumpEvents();
-        auto now = Clock::now();
-        float real = std::chrono::duration<float>(now - last).count();
-        last = now;
-        // A long stall (window dragged, debugger) must not fling the runner down the road.
-        float dt = std::min(real, 0.1f);
-        // The frame runs the level loop too: a tap starts the run or, after the result,
-        // prepares the next try (GameCenter).
+    PlayLoop::Hooks hooks;
+    // The frame runs the level loop too: a tap starts the run or, after the result, prepares
+    // the next try (GameCenter).
+    hooks.frame = [&](float dt, float real) {
         host.Frame(dt, real);
         backend.Present();
-        int fps = Time::targetFrameRate();
-        if (fps > 0) {
-            auto frameEnd = now + std::chrono::microseconds(1000000 / fps);
-            std::this_thread::sleep_until(frameEnd);
-        }
-    }
+    };
+    // Hidden, minimised, out of focus or sent to the background: the game stands still, its
+    // progress is on disk and its sounds wait.
+    hooks.leave = [] {
+        Log("window: off screen, the game is paused");
+        AppData::Instance().SaveData();
+        if (User* user = User::Existing()) user->save();
+        PlayerPrefs::Save();
+        AudioMixer::SetOutputPaused(true);
+    };
+    hooks.back = [] {
+        Log("window: back on screen, the game goes on");
+        AudioMixer::SetOutputPaused(false);
+    };
+    PlayLoop loop(backend, std::move(hooks));
+    while (!Application::quitRequested() && !StopSignal::Received()) loop.Turn();
     const int signal = StopSignal::Received();
     if (signal) Log("play: stopped by signal " + std::to_string(signal) + "; the stores are committed");
     host.Shutdown();

@@ -63,6 +63,8 @@ void BM_RenderBattleFrameOffscreen(benchmark::State& state) {
         World world;
         backend.AttachWorld(world);
         BuildBattleScene();
+        // Drawn every time, as a frame in which something moves.
+        world.GetSystem<RenderSystem>()->SetKeepFrozenFrames(false);
         world.Tick(1.f / 60);  // uploads the meshes once
         for (auto _ : state) {
             world.Tick(1.f / 60);
@@ -76,6 +78,29 @@ void BM_RenderBattleFrameOffscreen(benchmark::State& state) {
     backend.Close();
 }
 BENCHMARK(BM_RenderBattleFrameOffscreen)->Unit(benchmark::kMillisecond);
+
+// The same frame frozen (a result on screen, nothing moving): it is built and compared, not drawn.
+void BM_RenderFrozenFrameOffscreen(benchmark::State& state) {
+    WindowBackend backend;
+    std::string error;
+    if (!backend.OpenOffscreen(750, 1334, &error)) {
+        state.SkipWithError(("no offscreen GL context: " + error).c_str());
+        return;
+    }
+    {
+        World world;
+        backend.AttachWorld(world);
+        BuildBattleScene();
+        world.Tick(1.f / 60);
+        for (auto _ : state) {
+            world.Tick(1.f / 60);
+            backend.Present();
+        }
+        state.counters["kept"] = double(world.GetSystem<RenderSystem>()->framesKept());
+    }
+    backend.Close();
+}
+BENCHMARK(BM_RenderFrozenFrameOffscreen)->Unit(benchmark::kMillisecond);
 
 void BM_BuildBattleFrame(benchmark::State& state) {
     World world;

@@ -36,6 +36,10 @@ bool WindowBackend::Open(const std::string& title, int width, int height, bool h
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                      (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (!OpenWith(title, width, height, flags, false, error)) return false;
+    // A window shown at once is taken to have the focus until told otherwise (some window
+    // managers never send the first focus event).
+    m_shown = m_focused = !hidden;
+    m_background = false;
     Input::SetSource(&m_pointer);
     return true;
 }
@@ -146,6 +150,7 @@ void WindowBackend::Close() {
     if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     m_videoStarted = false;
     m_offscreen = false;
+    m_shown = m_focused = m_background = false;
     m_drawable = m_windowSize = glm::ivec2(0);
     m_glDescription.clear();
 }
@@ -176,24 +181,61 @@ void WindowBackend::UpdateSize(bool force) {
 
 void WindowBackend::PumpEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    // Some platforms change the drawable size (moving to another screen) without an event.
+    UpdateSize(false);
+}
+
+void WindowBackend::HandleEvent(const SDL_Event& e) {
+    {
         switch (e.type) {
             case SDL_QUIT:
             case SDL_APP_TERMINATING:
                 Application::Quit();
                 break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+                m_background = true;
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                m_background = false;
+                break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                    e.window.event == SDL_WINDOWEVENT_RESIZED)
-                    UpdateSize(false);
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        UpdateSize(false);
+                        break;
+                    case SDL_WINDOWEVENT_HIDDEN:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        m_shown = false;
+                        break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        m_shown = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        m_focused = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        m_focused = true;
+                        break;
+                    default:
+                        break;
+                }
                 break;
             default:
                 m_pointer.HandleEvent(e);
                 break;
         }
     }
-    // Some platforms change the drawable size (moving to another screen) without an event.
-    UpdateSize(false);
+}
+
+void WindowBackend::WaitForEvent(int ms) {
+    if (!m_videoStarted) return;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms) == 1) HandleEvent(e);
 }
 
 void WindowBackend::SetWindowSize(int width, int height) {

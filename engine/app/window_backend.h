@@ -25,6 +25,7 @@
 #include "engine/render/gl_renderer.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace td {
 
@@ -51,6 +52,12 @@ class WindowBackend {
 
     void PumpEvents();
     void Present();
+    // Sleeps until an event arrives or ms pass (a paused game waits here instead of spinning).
+    void WaitForEvent(int ms);
+    // True while the window is shown, not minimised and has the focus, and the app has not been
+    // sent to the background (phones). A window opened hidden is off screen until shown;
+    // an offscreen frame (screenshots) is always on.
+    bool onScreen() const { return m_offscreen || (m_shown && m_focused && !m_background); }
     // Resizes the window (window units); the frame follows at the next PumpEvents.
     void SetWindowSize(int width, int height);
 
@@ -73,11 +80,15 @@ class WindowBackend {
     bool CreateContext(const std::string& title, int width, int height, uint32_t windowFlags,
                        std::string* error);
     void UpdateSize(bool force);
+    void HandleEvent(const SDL_Event& e);
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     bool m_videoStarted = false;
     bool m_offscreen = false;
+    bool m_shown = false;
+    bool m_focused = false;
+    bool m_background = false;
     int m_samples = 0;
     glm::ivec2 m_drawable{0};
     glm::ivec2 m_windowSize{0};

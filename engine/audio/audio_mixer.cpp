@@ -14,8 +14,10 @@ namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
 struct Channel {
-    uint64_t token = 0;  // 0 = free
-    double end = 0;      // game time the sound runs out; kForever while looping or paused
+    uint64_t token = 0;       // 0 = free
+    double end = 0;           // game time the sound runs out; kForever while looping or paused
+    bool paused = false;      // paused by its source
+    bool outputHeld = false;  // paused with the whole output (the app left the screen)
 };
 
 struct MixerState {
@@ -23,6 +25,7 @@ struct MixerState {
     std::vector<Channel> channels;
     uint64_t nextToken = 1;
     float master = 1.0f;
+    bool outputPaused = false;  // the app is off screen: nothing new is let go
 };
 
 // Never destroyed: clips held by static caches may be freed during exit, after any static
@@ -84,6 +87,23 @@ void AudioMixer::Shutdown() {
     Reset(nullptr);
 }
 
+void AudioMixer::SetOutputPaused(bool paused) {
+    auto& s = State();
+    s.outputPaused = paused;
+    if (!s.backend) return;
+    double now = Now();
+    for (size_t i = 0; i < s.channels.size(); ++i) {
+        Channel& c = s.channels[i];
+        if (paused && !c.outputHeld && !c.paused && !Expired(c, now)) {
+            s.backend->Pause(int(i));
+            c.outputHeld = true;
+        } else if (!paused && c.outputHeld) {
+            c.outputHeld = false;
+            if (!c.paused && !Expired(c, now)) s.backend->Resume(int(i));
+        }
+    }
+}
+
 double AudioMixer::Now() {
     return Time::timeAsDouble();
 }
@@ -101,10 +121,15 @@ MixerVoice AudioMixer::Start(const AudioClip& clip, bool loop, float volume) {
     Channel& c = s.channels[index];
     c.token = s.nextToken++;
     c.end = loop ? kForever : now + clip.length();
+    c.paused = c.outputHeld = false;
     if (const SoundData* data = clip.data())
         b.Play(int(index), *data, loop, volume);
     else
         b.Halt(int(index));
+    if (s.outputPaused) {
+        b.Pause(int(index));  // started while the app is away: heard when it is back
+        c.outputHeld = true;
+    }
     return MixerVoice{int(index), c.token};
 }
 
@@ -126,13 +151,18 @@ void AudioMixer::Pause(const MixerVoice& voice) {
     if (!c || Expired(*c, Now())) return;
     backend().Pause(voice.channel);
     c->end = kForever;
+    c->paused = true;
 }
 
 void AudioMixer::Resume(const MixerVoice& voice, double remaining, bool loop) {
     Channel* c = Owned(voice);
     if (!c) return;
-    backend().Resume(voice.channel);
+    if (State().outputPaused)
+        c->outputHeld = true;  // it goes on with the output
+    else if (!c->outputHeld)
+        backend().Resume(voice.channel);
     c->end = loop ? kForever : Now() + std::max(0.0, remaining);
+    c->paused = false;
 }
 
 void AudioMixer::SetVolume(const MixerVoice& voice, float volume) {

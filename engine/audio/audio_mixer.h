@@ -52,6 +52,10 @@ class AudioMixer {
     static void Pause(const MixerVoice& voice);
     static void Resume(const MixerVoice& voice, double remaining, bool loop);
     static void SetVolume(const MixerVoice& voice, float volume);
+    // Holds every sound that is playing (the app left the screen) and lets them go on again;
+    // sounds their sources paused stay paused. The game clock stands still meanwhile, so the
+    // sounds' ends stay right.
+    static void SetOutputPaused(bool paused);
 
     // The listener's master volume, 0..1 (kept across backends).
     static float masterVolume();

@@ -33,14 +33,20 @@ class Camera : public Component {
     float farClipPlane = 1000.f;
     glm::vec4 clearColor{0.19f, 0.3f, 0.47f, 1.f};
     float depth = 0.f;
+    // Distance fog: surfaces fade into fogColor from fogStart to fogEnd world units from the eye
+    // (off while fogEnd is not beyond fogStart).
+    glm::vec4 fogColor{0.8f, 0.88f, 1.f, 1.f};
+    float fogStart = 0.f;
+    float fogEnd = 0.f;
 
     template <class L>
     static void DeclareFields(L& f) {
         Super::DeclareFields(f);
         f("orthographic", &Camera::orthographic)("orthographicSize", &Camera::orthographicSize)(
             "fieldOfView", &Camera::fieldOfView)("nearClipPlane", &Camera::nearClipPlane)(
-            "farClipPlane", &Camera::farClipPlane)("clearColor", &Camera::clearColor)("depth",
-                                                                                      &Camera::depth);
+            "farClipPlane", &Camera::farClipPlane)("clearColor", &Camera::clearColor)(
+            "depth", &Camera::depth)("fogColor", &Camera::fogColor)("fogStart", &Camera::fogStart)(
+            "fogEnd", &Camera::fogEnd);
     }
 
     static Camera* main();

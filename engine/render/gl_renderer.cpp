@@ -39,12 +39,15 @@ uniform mat4 u_viewProj;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+out vec3 v_world;
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     v_normal = mat3(a_normal0, a_normal1, a_normal2) * a_normal;
     v_uv = a_uv;
     v_color = a_color;
-    gl_Position = u_viewProj * model * vec4(a_position, 1.0);
+    vec4 world = model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    gl_Position = u_viewProj * world;
 }
 )";
 
@@ -53,16 +56,24 @@ const char* kFragmentShader = R"(
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
+in vec3 v_world;
 uniform sampler2D u_texture;
+uniform vec3 u_eye;
+uniform vec3 u_fogColor;
+uniform vec2 u_fog;  // start, end; off when end <= start
+uniform int u_fogOn;
 uniform int u_mode;
 uniform vec3 u_lightDir;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
 layout(location = 0) out vec4 o_color;
 void main() {
+    float fog = 0.0;
+    if (u_fogOn == 1 && u_fog.y > u_fog.x)
+        fog = clamp((distance(v_world, u_eye) - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
     if (u_mode == 2) {
         float r = length(v_uv * 2.0 - 1.0);
-        float a = v_color.a * (1.0 - smoothstep(0.25, 1.0, r));
+        float a = v_color.a * (1.0 - smoothstep(0.25, 1.0, r)) * (1.0 - fog);
         o_color = vec4(0.0, 0.0, 0.0, a);
         return;
     }
@@ -74,7 +85,7 @@ void main() {
         vec3 ambient = u_ambient * mix(0.75, 1.1, n.y * 0.5 + 0.5);
         base.rgb *= ambient + u_lightColor * diffuse;
     }
-    o_color = vec4(base.rgb, base.a);
+    o_color = vec4(mix(base.rgb, u_fogColor, fog), base.a);
 }
 )";
 
@@ -158,6 +169,10 @@ bool GlRenderer::Init(std::string* error) {
     m_uLightColor = glGetUniformLocation(prog, "u_lightColor");
     m_uAmbient = glGetUniformLocation(prog, "u_ambient");
     m_uTexture = glGetUniformLocation(prog, "u_texture");
+    m_uEye = glGetUniformLocation(prog, "u_eye");
+    m_uFogColor = glGetUniformLocation(prog, "u_fogColor");
+    m_uFog = glGetUniformLocation(prog, "u_fog");
+    m_uFogOn = glGetUniformLocation(prog, "u_fogOn");
 
     glGenBuffers(1, &m_instanceBuffer);
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -296,6 +311,9 @@ void GlRenderer::Draw(const RenderFrame& frame) {
     glUniform3fv(m_uLightColor, 1, glm::value_ptr(frame.lightColor));
     glUniform3fv(m_uAmbient, 1, glm::value_ptr(frame.ambientColor));
     glUniform1i(m_uTexture, 0);
+    glUniform3fv(m_uEye, 1, glm::value_ptr(frame.cameraPosition));
+    glUniform3fv(m_uFogColor, 1, glm::value_ptr(frame.fogColor));
+    glUniform2f(m_uFog, frame.fogStart, frame.fogEnd);
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
@@ -328,6 +346,7 @@ void GlRenderer::Draw(const RenderFrame& frame) {
         GpuMesh* g = Upload(b.mesh);
         int mode = pass == DrawPass::Shadow ? 2 : (b.material && b.material->lit ? 0 : 1);
         glUniform1i(m_uMode, mode);
+        glUniform1i(m_uFogOn, !b.material || b.material->fog ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, Texture(b.material ? b.material->texture : nullptr));
         // Seen through a mirroring transform, clockwise triangles turn anticlockwise.
         glFrontFace(b.mirrored ? GL_CCW : GL_CW);

@@ -67,6 +67,7 @@ class GlRenderer {
     size_t m_instanceCapacity = 0;
     unsigned m_whiteTexture = 0;
     int m_uViewProj = -1, m_uMode = -1, m_uLightDir = -1, m_uLightColor = -1, m_uAmbient = -1,
+        m_uEye = -1, m_uFogColor = -1, m_uFog = -1, m_uFogOn = -1,
         m_uTexture = -1;
     std::unordered_map<uint64_t, std::unique_ptr<GpuMesh>> m_meshes;
     std::unordered_map<uint64_t, std::unique_ptr<GpuTexture>> m_textures;

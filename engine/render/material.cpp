@@ -101,8 +101,11 @@ std::shared_ptr<Material> Material::Parse(const std::string& text, const std::st
         } else if (key == "transparent") {
             if (!v.is_boolean()) Fail(file, "\"transparent\" must be true or false");
             m->transparent = v.get<bool>();
+        } else if (key == "fog") {
+            if (!v.is_boolean()) Fail(file, "\"fog\" must be true or false");
+            m->fog = v.get<bool>();
         } else {
-            Fail(file, "unknown key \"" + key + "\" (expected color, texture, lit, transparent)");
+            Fail(file, "unknown key \"" + key + "\" (expected color, texture, lit, transparent, fog)");
         }
     }
     if (!m->texturePath.empty()) {

@@ -22,6 +22,7 @@ class Material : public Asset {
     std::shared_ptr<const Image> texture;  // loaded with the material
     bool lit = true;
     bool transparent = false;
+    bool fog = true;  // false: distance fog leaves it alone (a sky far away)
 
     uint64_t id() const { return m_id; }
 

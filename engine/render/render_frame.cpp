@@ -97,6 +97,9 @@ RenderFrame BuildRenderFrame(World& world, Camera* camera, float aspect) {
     if (!camera) return frame;
     frame.hasCamera = true;
     frame.clearColor = camera->clearColor;
+    frame.fogColor = glm::vec3(camera->fogColor);
+    frame.fogStart = camera->fogStart;
+    frame.fogEnd = camera->fogEnd;
     frame.view = camera->viewMatrix();
     frame.projection = camera->projectionMatrix(aspect);
     frame.cameraPosition = camera->transform()->position();

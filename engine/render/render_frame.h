@@ -37,6 +37,7 @@ struct DrawBatch {
     bool mirrored = false;  // a negative scale turns the triangles' winding around
 };
 
+
 struct RenderFrame {
     bool hasCamera = false;
     // With no camera in the scene the frame shows the sky colour (start-up, loading).
@@ -47,6 +48,8 @@ struct RenderFrame {
     glm::vec3 lightDirection{0, -1, 0};  // the way light travels
     glm::vec3 lightColor{1};
     glm::vec3 ambientColor{0.45f};
+    glm::vec3 fogColor{1};
+    float fogStart = 0, fogEnd = 0;  // no fog while fogEnd <= fogStart
     std::vector<DrawInstance> instances;
     std::vector<DrawBatch> batches;  // in draw order
     uint32_t culled = 0;             // renderers outside the view

@@ -13,6 +13,7 @@
 
 #include "engine/core/world.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/render_frame.h"
 
 namespace td {
 
@@ -27,6 +28,10 @@ class RenderSystem : public WorldSystem {
     // Counts of the last frame drawn.
     const RenderStats& lastStats() const { return m_stats; }
     uint32_t lastCulled() const { return m_culled; }
+    // Frames not drawn because they would have shown what the target already holds.
+    uint64_t framesKept() const { return m_framesKept; }
+    // On by default; off, every frame is drawn (benchmarks of the drawing itself).
+    void SetKeepFrozenFrames(bool keep) { m_keepFrozen = keep; }
 
     // A pass drawn after the scene every frame; lower order first (equal orders in the order
     // they were added). Returns an id for RemoveOverlay. The target is bound when it runs.
@@ -44,6 +49,11 @@ class RenderSystem : public WorldSystem {
     uint32_t m_culled = 0;
     std::vector<Overlay> m_overlays;
     int m_nextOverlayId = 1;
+    RenderFrame m_last;
+    RenderTarget m_lastTarget;
+    bool m_haveLast = false;
+    bool m_keepFrozen = true;
+    uint64_t m_framesKept = 0;
 };
 
 }  // namespace td

@@ -601,6 +601,90 @@ def music_bgm_calm():
     return normalise(mix, 0.65)
 
 
+# Feedback on the number: gate pings in six steps of pitch, a thud for a loss, a pop for each
+# meeting in the war, a coin chime for the winnings and a sting for a lost run.
+
+PING_NOTES = [72, 74, 76, 79, 81, 84]  # a major pentatonic climb, C5 up to C6
+
+
+def sfx_ping(step):
+    """A bright two-partial ping with a quick upward flick; higher for a bigger number."""
+    def make():
+        note = PING_NOTES[step]
+        out = buf(0.32)
+        f = midi_hz(note)
+        phase = 0.0
+        for n in range(len(out)):
+            t = n / RATE
+            bend = 1.0 + 0.06 * math.exp(-t / 0.012)  # starts a touch sharp, settles
+            phase += TWO_PI * f * bend / RATE
+            e = env_perc(n, 0.002, 0.09)
+            out[n] = e * (math.sin(phase) + 0.35 * math.sin(2.0 * phase) + 0.12 * math.sin(3.0 * phase))
+        return fade_edges(normalise(out, 0.55), fade_out=0.04)
+    return make
+
+
+def sfx_thud():
+    """A dull knock of the number against something hard: low sine drop and a muffled click."""
+    rng = random.Random(23)
+    out = buf(0.3)
+    lp = OnePole()
+    phase = 0.0
+    for n in range(len(out)):
+        t = n / RATE
+        phase += TWO_PI * (150.0 * math.exp(-t / 0.05) + 55.0) / RATE
+        body = math.sin(phase) * env_perc(n, 0.001, 0.08)
+        knock = lp(rng.uniform(-1, 1), 1200.0) * env_perc(n, 0.0005, 0.02)
+        out[n] = soft_clip(1.4 * (body + 1.5 * knock))
+    return fade_edges(normalise(out, 0.75), fade_out=0.05)
+
+
+def sfx_pop():
+    """A tiny soft pop for two figures meeting in the war (many of them overlap)."""
+    rng = random.Random(5)
+    out = buf(0.09)
+    phase = 0.0
+    lp = OnePole()
+    for n in range(len(out)):
+        t = n / RATE
+        phase += TWO_PI * (900.0 * math.exp(-t / 0.015) + 300.0) / RATE
+        out[n] = (math.sin(phase) * env_perc(n, 0.001, 0.018)
+                  + 0.4 * lp(rng.uniform(-1, 1), 3000.0) * env_perc(n, 0.0005, 0.006))
+    return fade_edges(normalise(out, 0.4))
+
+
+def sfx_coin():
+    """Coins for the winnings: two quick bright bells, a fifth apart, and a shimmer."""
+    out = buf(0.7)
+    bell(out, 0.0, 88, 0.35, 0.5, bright=1.3)
+    bell(out, 0.07, 95, 0.55, 0.45, bright=1.3)
+    bell(out, 0.16, 100, 0.4, 0.2)
+    return fade_edges(normalise(out, 0.6), fade_out=0.05)
+
+
+def sfx_fail():
+    """A lost run: two falling 'wah' notes and a low, sagging last one."""
+    out = buf(1.2)
+    lp = OnePole()
+    phase = 0.0
+    for n in range(len(out)):
+        t = n / RATE
+        if t < 0.28:
+            note, local = 67, t
+        elif t < 0.56:
+            note, local = 66, t - 0.28
+        else:
+            note, local = 65, t - 0.56
+        sag = 1.0 - (0.06 * (local / 0.64) if t >= 0.56 else 0.0)
+        f = midi_hz(note - 12) * sag
+        phase += TWO_PI * f / RATE
+        wah = 700.0 + 1400.0 * math.sin(math.pi * min(1.0, local / (0.64 if t >= 0.56 else 0.28)))
+        saw = 2.0 * ((phase / TWO_PI) % 1.0) - 1.0
+        e = min(1.0, local / 0.01) * (math.exp(-local / 0.5) if t >= 0.56 else 1.0 - 0.4 * local / 0.28)
+        out[n] = lp(saw, wah) * e
+    return fade_edges(normalise(out, 0.6), fade_out=0.1)
+
+
 # ----------------------------------------------------------------------------------------------
 
 EFFECTS = {
@@ -617,6 +701,16 @@ EFFECTS = {
     "shot": sfx_shot,
     "boomerang": sfx_boomerang,
     "wind": sfx_wind,
+    "ping0": sfx_ping(0),
+    "ping1": sfx_ping(1),
+    "ping2": sfx_ping(2),
+    "ping3": sfx_ping(3),
+    "ping4": sfx_ping(4),
+    "ping5": sfx_ping(5),
+    "thud": sfx_thud,
+    "pop": sfx_pop,
+    "coin": sfx_coin,
+    "fail": sfx_fail,
 }
 
 MUSIC = {

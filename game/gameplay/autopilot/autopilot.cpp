@@ -83,7 +83,10 @@ void Steer(MyGame& p) {
     drag = std::clamp(drag, p.m_lastX - kMaxDragChange, p.m_lastX + kMaxDragChange);
     if (std::fabs(drag) < 1e-3f) drag = 0;
     float pixelsPerUnit = 10.f * float(Screen::width() > 0 ? Screen::width() : 750) / Input::kReferenceWidth;
-    s.pointer->MoveBy(drag * pixelsPerUnit);
+    // The player reads a drag per 1/60 s; a finger at another frame rate moves that much less or
+    // more in one frame.
+    float dt = Time::deltaTime() > 0 ? Time::deltaTime() : MyGame::SteerFrame;
+    s.pointer->MoveBy(drag * (dt / MyGame::SteerFrame) * pixelsPerUnit);
 }
 
 }  // namespace

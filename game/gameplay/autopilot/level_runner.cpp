@@ -4,6 +4,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/scene_io.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/app_hooks.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
@@ -63,6 +64,8 @@ bool LevelRunner::Start(const LevelRunnerOptions& o, std::string& error) {
     logging::Configure(o.logToConsole, o.logFile);
     Application::SetHeadless(true);
     Application::ResetQuit();
+    // Headless: the game's sounds run on SDL's dummy driver, never through the speakers.
+    AudioMixer::Open({"dummy"});
     Screen::SetSize(750, 1334);
     Time::Reset();
     Random::InitState(o.seed);

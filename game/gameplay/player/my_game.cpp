@@ -11,6 +11,7 @@
 #include "engine/core/transform.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/audio/audio_manager.h"
 #include "game/data/app_data.h"
@@ -18,8 +19,11 @@
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/ball.h"
 #include "game/gameplay/balls/child_monster_pools.h"
+#include "game/gameplay/effects/run_feedback.h"
 #include "game/gameplay/hazards/road_events.h"
 #include "game/gameplay/player/install.h"
+#include "game/gameplay/road/road_look.h"
+#include "game/gameplay/road/the_road.h"
 
 namespace td {
 
@@ -82,6 +86,12 @@ MyGame::Steer MyGame::SteerFromDrag(float d, float lastX) {
     return {d, d < 0 ? -LeanDegrees : (d > 0 ? LeanDegrees : 0.f)};
 }
 
+float MyGame::DragPerSteerFrame(float delta, float dt) {
+    // A frame without time (the very first) has nothing to scale by.
+    if (!(dt > 0)) return delta;
+    return delta * (SteerFrame / dt);
+}
+
 void MyGame::Awake() {
     instance = Ref<MyGame>(this);
     controller = Ref<CharacterController>(GetComponent<CharacterController>());
@@ -94,6 +104,11 @@ void MyGame::Awake() {
             m_numberBodyAnimator = Ref<Animator>(parent->gameObject()->GetComponent<Animator>());
     if (Transform* cam = _Camera.Get())
         _cameraAnimator = Ref<Animator>(cam->gameObject()->GetComponent<Animator>());
+    if (Animator* a = anima.Get())
+        if (Transform* feet = a->transform()->Find("Feet")) {
+            m_feet = Ref<Transform>(feet);
+            m_feetRestY = feet->localPosition().y;
+        }
     Input::SetMultiTouchEnabled(false);
 
     int layer = gameObject()->layer();
@@ -111,6 +126,13 @@ void MyGame::Awake() {
         p->PlayStartPos = Ref<GameObject>(h.startPos);
         p->EnpPosObj = Ref<GameObject>(h.endPos);
         p->SZCZ(h.skyIndex);
+        if (h.road) {
+            // Scenery first, so that the fading knows every piece of the road.
+            DressRoadSides(h.road, RoadPaletteFor(h.skyIndex),
+                           int(std::hash<std::string>{}(h.road->gameObject()->name())));
+            ApplyRoadPalette(RoadPaletteFor(h.skyIndex), h.road);
+        }
+        p->m_roadFade.Attach(h.road);
     };
     RoadEvents::playerNumber = [](GameObject* go) -> std::optional<int> {
         if (!go) return std::nullopt;
@@ -179,8 +201,86 @@ void MyGame::SetMyNumberShow(int value) {
     MyNumber = value;
     if (GameObject* body = Numbody.Get())
         body->transform()->SetLocalScale(glm::vec3(NumberBodyScale(MyNumber)));
+    PlaceNumberBody();
     if (geList.empty()) return;
     ShowDigits(MyNumber);
+}
+
+void MyGame::PlaceNumberBody() {
+    // A big number stands on big feet instead of sinking into the road. Waiting on the start
+    // marker, the player's object stands lower than the mover will carry it once running (the
+    // marker lies on the road's surface): the number is drawn standing on the road there too.
+    NumberStance stance = NumberStanceFor(NumberBodyScale(MyNumber), NumberBodyScale(1), m_feetRestY);
+    float lift = std::max(0.f, kStandHeight - transform()->position().y);
+    if (Animator* a = anima.Get()) lift /= std::max(1e-6f, a->transform()->lossyScale().y);
+    stance.bodyY += lift;
+    stance.feetY += lift;
+    if (GameObject* body = Numbody.Get()) {
+        glm::vec3 p = body->transform()->localPosition();
+        if (p.y != stance.bodyY) body->transform()->SetLocalPosition({p.x, stance.bodyY, p.z});
+    }
+    if (Transform* feet = m_feet.Get()) {
+        glm::vec3 p = feet->localPosition();
+        if (p.y != stance.feetY) feet->SetLocalPosition({p.x, stance.feetY, p.z});
+        if (feet->localScale().x != stance.feetScale) feet->SetLocalScale(glm::vec3(stance.feetScale));
+    }
+}
+
+RunFeedback& MyGame::feedback() {
+    if (!m_feedback) m_feedback = std::make_shared<RunFeedback>();
+    return *m_feedback;
+}
+
+glm::vec3 MyGame::NumberTop() const {
+    NumberExtent e = NumberExtentFor(MyNumber, NumberBodyScale(MyNumber));
+    glm::vec3 at = Numbody ? Numbody->transform()->position() : transform()->position();
+    return at + glm::vec3(0, e.height * 0.5f, 0);
+}
+
+void MyGame::ShowChange(char sign, const std::string& operand, bool hit) {
+    NumberExtent e = NumberExtentFor(MyNumber, NumberBodyScale(MyNumber));
+    float size = std::max(0.32f, e.height * 0.45f);
+    RunFeedback& fx = feedback();
+    fx.FloatValue(RunFeedback::OperationText(sign, operand), RunFeedback::OperationColor(sign),
+                  NumberTop() + glm::vec3(0, size * 0.7f, 0), size);
+    if (hit) {
+        fx.Flash({1.f, 0.1f, 0.1f, 0.32f});
+        fx.Shake(0.06f * m_framing.pull, 0.3f);
+        BFYX("thud");
+    } else {
+        BFYX(GainPing(MyNumber));
+    }
+}
+
+std::string MyGame::GainPing(int value) {
+    // Six pings climbing a major pentatonic: 1-3, 4-11, 12-39, 40-139, 140-499, 500 and more.
+    int step = 0;
+    for (int limit : {4, 12, 40, 140, 500})
+        if (value >= limit) ++step;
+    return "ping" + std::to_string(step);
+}
+
+RunFraming MyGame::WantedFraming() const {
+    Transform* anchor = startPos.Get();
+    Transform* camObj = _Camera.Get();
+    if (!anchor || !camObj) return {};
+    Camera* camera = camObj->gameObject()->GetComponentInChildren<Camera>();
+    if (!camera || camera->orthographic) return {};
+    glm::vec3 forward = anchor->rotation() * glm::vec3(0, 0, 1);
+    float viewDistance = glm::dot(transform()->position() - anchor->position(), forward);
+    // Numbers of one and two digits are seen as they always were; bigger ones get the camera's
+    // help.
+    constexpr int kRest = 99;
+    return FramingFor(NumberExtentFor(MyNumber, NumberBodyScale(MyNumber)),
+                      NumberExtentFor(kRest, NumberBodyScale(kRest)), camera->fieldOfView, camera->aspect(),
+                      viewDistance);
+}
+
+glm::vec3 MyGame::FramedCameraPosition() const {
+    glm::vec3 a = startPos->position();
+    if (m_framing.pull == 1 && m_framing.lift == 0) return a;
+    glm::vec3 p = transform()->position();
+    return p + (a - p) * m_framing.pull + glm::vec3(0, m_framing.lift, 0);
 }
 
 void MyGame::ShowDigits(int value) {
@@ -238,8 +338,9 @@ void MyGame::BFYX(const std::string& name) {
     if (auto* audio = Globals::Instance().audioManager()) audio->PlayEF(name);
 }
 
-void MyGame::SZCZ(int /*skyIndex*/) {
-    // Every road is played under the scene's one sky.
+void MyGame::SZCZ(int skyIndex) {
+    // The road's sky index picks the palette of the sky, the land, the haze and the sun.
+    ApplyRoadPalette(RoadPaletteFor(skyIndex), nullptr);
 }
 
 void MyGame::CSH() {
@@ -248,6 +349,7 @@ void MyGame::CSH() {
     ReturnAllPieces();
     ++m_levelSerial;
     m_finishing = false;
+    if (m_feedback) m_feedback->Clear();
     Tween::Kill(transform());
     if (Transform* cam = _Camera.Get()) Tween::Kill(cam);
     std::erase_if(HitGameObjList, [](const Ref<GameObject>& r) { return !r.Get(); });
@@ -267,15 +369,27 @@ void MyGame::CSH() {
         cam->SetEnabled(false);
     }
     _lastNumber = 0;
+    m_warFraming = m_warShotSet = false;
+    if (auto& step = WarSteps().resetStage) step(*this);
+    m_slowUntil = 0;
+    m_lastPop = -1;
     isFollow = false;
     moveDirection = glm::vec3(0);
     if (CharacterController* c = controller.Get()) c->SetEnabled(false);
 
     if (GameObject* start = PlayStartPos.Get()) transform()->SetPosition(start->transform()->position());
-    if (Animator* a = anima.Get()) a->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+    if (Animator* a = anima.Get()) {
+        // A number that toppled over when it was used up stands up again.
+        Tween::Kill(a->transform());
+        a->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+        a->transform()->SetLocalScale(glm::vec3(1));
+    }
     if (Transform* cam = _Camera.Get())
-        if (Transform* anchor = startPos.Get())
-            cam->SetPositionAndRotation(anchor->position(), anchor->rotation());
+        if (Transform* anchor = startPos.Get()) {
+            // The waiting pose shows the whole number at once.
+            m_framing = WantedFraming();
+            cam->SetPositionAndRotation(FramedCameraPosition(), anchor->rotation());
+        }
 
     GetHuoDePiFuJinDu();
     Globals::Instance().SetCurGameType(GameType::GameReday);
@@ -311,7 +425,7 @@ void MyGame::Update() {
             _isAnLe = false;
             _x = 0;
         } else if (_isAnLe) {
-            Steer s = SteerFromDrag(Input::GetAxis("Mouse X"), m_lastX);
+            Steer s = SteerFromDrag(DragPerSteerFrame(Input::GetAxis("Mouse X"), dt), m_lastX);
             _x = m_lastX = s.x;
             lean = s.lean;
         } else {
@@ -337,12 +451,54 @@ void MyGame::Update() {
 }
 
 void MyGame::LateUpdate() {
-    if (!isMove || !isFollow) return;
+    PlaceNumberBody();
+    MoveCamera();
+    float dt = Time::deltaTime();
+    Camera* eye = _Camera ? _Camera->gameObject()->GetComponentInChildren<Camera>() : nullptr;
+    if (m_feedback) m_feedback->Tick(dt, eye);
+    if (eye) {
+        float subject = m_warFraming && m_warShotSet
+                            ? m_warDistance
+                            : glm::distance(eye->transform()->position(), transform()->position());
+        FitFogTo(eye, subject);
+    }
+    if (Transform* cam = _Camera.Get())
+        m_roadFade.Tick(dt, cam->position().z, transform()->position().z,
+                        Globals::Instance().CurGameType() == GameType::GameReday);
+}
+
+void MyGame::MoveCamera() {
+    if (m_warFraming) {
+        if (Time::frameCount() >= m_warFramingFrom)
+            if (auto& step = WarSteps().frameWar) step(*this, Time::deltaTime());
+        return;
+    }
+    bool following = isMove && isFollow;
+    // On the waiting road the camera stands at its anchor, backed away as far as the number needs
+    // (the starting number can be raised there).
+    bool waiting = !following && !m_finishing && Globals::Instance().CurGameType() == GameType::GameReday;
+    if (!following && !waiting) return;
     Transform* cam = _Camera.Get();
     Transform* anchor = startPos.Get();
     if (!cam || !anchor) return;
-    glm::vec3 a = anchor->position();
-    float t = std::clamp(5.f * Time::deltaTime(), 0.f, 1.f);
+    float dt = Time::deltaTime();
+    // The camera backs away quickly when the number grows, so it is never cut off for long, and
+    // comes back in slowly when it shrinks.
+    RunFraming want = WantedFraming();
+    if (want.pull != m_framing.pull || want.lift != m_framing.lift) {
+        float rate = want.pull > m_framing.pull || want.lift > m_framing.lift ? 7.f : 2.5f;
+        float k = 1.f - std::exp(-rate * dt);
+        m_framing.pull += (want.pull - m_framing.pull) * k;
+        m_framing.lift += (want.lift - m_framing.lift) * k;
+        if (std::fabs(want.pull - m_framing.pull) < 1e-4f && std::fabs(want.lift - m_framing.lift) < 1e-4f)
+            m_framing = want;
+    }
+    glm::vec3 a = FramedCameraPosition();
+    if (waiting) {
+        if (cam->position() != a) cam->SetPosition(a);
+        return;
+    }
+    float t = std::clamp(5.f * dt, 0.f, 1.f);
     float y = cam->position().y + (a.y - cam->position().y) * t;
     cam->SetPosition({a.x * 0.6f, y, a.z});
 }

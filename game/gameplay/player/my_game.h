@@ -22,12 +22,15 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/anim/tween.h"
 #include "engine/core/reflect.h"
 #include "engine/core/task.h"
 #include "game/frame/msg_mng.h"
+#include "game/gameplay/player/run_framing.h"
+#include "game/gameplay/road/road_fade.h"
 
 namespace td {
 
@@ -36,6 +39,7 @@ class CharacterController;
 class Collider;
 class MeshRenderer;
 class Ball;
+class RunFeedback;
 
 class MyGame : public Component {
     TD_COMPONENT(MyGame, Component)
@@ -102,6 +106,15 @@ class MyGame : public Component {
     int _numberV = 0;
     int _maxNumberV = 0;
     float _lastNumber = 0;
+    // The war camera: on from the camera's arrival at the finish until the next reset; the
+    // shot it stands at now (eased toward what the crowds need).
+    bool m_warFraming = false;
+    bool m_warShotSet = false;
+    uint64_t m_warFramingFrom = 0;
+    glm::vec3 m_warCentre{0};
+    float m_warDistance = 0;
+    double m_slowUntil = 0;  // the slow moment of the last meeting lasts until then (0: none)
+    double m_lastPop = -1;   // when the war's last meeting pop was heard
 
     // Level flow.
     void CSH();
@@ -139,6 +152,10 @@ class MyGame : public Component {
     struct WarStepTable {
         std::function<void(MyGame&, bool isMy)> createBallZhenXing;
         std::function<void(MyGame&, int blue, int red)> setVsNumberEvet;
+        // The war camera, after all per-frame updates while the war is on screen.
+        std::function<void(MyGame&, float dt)> frameWar;
+        // A level is being prepared: the war's stage goes back to rest.
+        std::function<void(MyGame&)> resetStage;
     };
     static WarStepTable& WarSteps();
     void CreateBallZhenXing(bool isMy);
@@ -164,10 +181,28 @@ class MyGame : public Component {
         float lean = 0;
     };
     static Steer SteerFromDrag(float delta, float lastX);
+    // The gate ping a gain to `value` plays ("ping0" ... "ping5", higher for a bigger number).
+    static std::string GainPing(int value);
+    // The pointer axis is how far the finger moved during this frame. Steering reads it as a
+    // movement per SteerFrame (1/60 s), so a drag moves the number as far at 20 fps as at 120 fps;
+    // at 60 fps the delta is taken exactly as it comes.
+    static float DragPerSteerFrame(float delta, float dt);
+    static constexpr float SteerFrame = 1.f / 60.f;
     static constexpr float DragClamp = 1.9f;
     static constexpr float LeanDegrees = 25.f;
     static constexpr float GateReArm = 0.2f;
+    // The height the mover carries the player's object at on the road (its capsule's middle).
+    static constexpr float kStandHeight = 0.48f;
     static constexpr float NumberBodyScale(int value) { return float(value) * 0.0003f + 0.08f; }
+
+    // How the run camera frames the number now (eases toward what the number needs).
+    const RunFraming& framing() const { return m_framing; }
+    // What the current number needs, for the camera as it is.
+    RunFraming WantedFraming() const;
+
+    // What the player sees besides the number when something happens to it (made on first use).
+    RunFeedback& feedback();
+    const RoadFade& roadFade() const { return m_roadFade; }
 
     // True between reaching the finish line and the next reset.
     bool finishing() const { return m_finishing; }
@@ -187,11 +222,18 @@ class MyGame : public Component {
     void OnFinishMoved(uint64_t serial, GameObject* endObj);
     void OnFinishCameraArrived(uint64_t serial);
     void EndRun();
-    void AddEffectOnPlayer(const char* path, float seconds);
+    int AddEffectOnPlayer(const char* path, float seconds);
+    void ShowGainIcon(int effectId, const char* glyph);
     void AddEffectAt(const char* path, const glm::vec3& pos, float seconds);
     void PlayBody(const char* state);
     void PlayGainState(int oldValue, int newValue);
     void Vibrate();
+    void PlaceNumberBody();
+    // A change of the number shown around it: the value floating up in its operation's colour,
+    // and for a loss a red flash and a shake.
+    void ShowChange(char sign, const std::string& operand, bool hit);
+    glm::vec3 NumberTop() const;
+    glm::vec3 FramedCameraPosition() const;
 
     // A piece lent by the red pool: given back only while still out on the same lease.
     struct Piece {
@@ -203,6 +245,12 @@ class MyGame : public Component {
     void ReturnAllPieces();
 
     std::vector<Piece> m_pieces;
+    void MoveCamera();
+    RunFraming m_framing;
+    RoadFade m_roadFade;
+    std::shared_ptr<RunFeedback> m_feedback;
+    Ref<Transform> m_feet;
+    float m_feetRestY = 0;
     bool m_finishing = false;
     uint64_t m_levelSerial = 0;
     bool m_registered = false;

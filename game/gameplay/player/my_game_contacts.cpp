@@ -6,14 +6,17 @@
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/effects/effect_manager.h"
+#include "game/gameplay/effects/run_feedback.h"
 #include "game/gameplay/gates/npc_number.h"
 #include "game/gameplay/player/gate_math.h"
 #include "game/gameplay/player/my_game.h"
@@ -32,6 +35,7 @@ constexpr const char* kEffectGet = "Bundles/NewEffect/Prefab/number_get";
 constexpr const char* kEffectCollision = "Bundles/NewEffect/Prefab/number_collision";
 constexpr const char* kEffectSpark = "Bundles/NewEffect/Prefab/number_spark";
 constexpr const char* kEffectSplit = "Bundles/NewEffect/Prefab/number_split";
+constexpr const char* kEffectSmoke = "Bundles/NewEffect/Prefab/number_smoke";
 
 // Every effect of the player is asked for with the all-zero quaternion.
 const glm::quat kNoRotation(0, 0, 0, 0);
@@ -42,9 +46,20 @@ void MyGame::Vibrate() {
     if (isShock) Globals::Instance().Shock();
 }
 
-void MyGame::AddEffectOnPlayer(const char* path, float seconds) {
+int MyGame::AddEffectOnPlayer(const char* path, float seconds) {
     if (auto* fx = Globals::Instance().effectMng())
-        fx->AddEffect(gameObject(), true, path, seconds, kNoRotation, false, true);
+        return fx->AddEffect(gameObject(), true, path, seconds, kNoRotation, false, true);
+    return 0;
+}
+
+void MyGame::ShowGainIcon(int effectId, const char* glyph) {
+    // The gain effect carries a sign; a multiplication shows its own.
+    auto* fx = Globals::Instance().effectMng();
+    const EffectManager::Effect* e = fx && effectId ? fx->FindLive(effectId) : nullptr;
+    GameObject* obj = e ? e->EffectObj() : nullptr;
+    if (!obj) return;
+    for (MeshRenderer* r : obj->GetComponentsInChildren<MeshRenderer>(true))
+        if (r->mesh.rfind("builtin:glyph:", 0) == 0) r->mesh = std::string("builtin:glyph:") + glyph;
 }
 
 void MyGame::AddEffectAt(const char* path, const glm::vec3& pos, float seconds) {
@@ -99,14 +114,15 @@ void MyGame::HitGate(GameObject* gate) {
     // A random "-?" or "/?" gate multiplies like "x?": it shows a gain.
     char visual = sign.empty() ? 0 : sign[0];
     if (r.random && visual != '+') visual = 'x';
+    ShowChange(sign.empty() ? '+' : sign[0], operand, visual == '-' || visual == '/');
     switch (visual) {
         case '+':
             PlayGainState(old, MyNumber);
             if (Animator* a = anima.Get()) a->Play("xueZiGet");
-            AddEffectOnPlayer(kEffectGet, 1.f);
+            ShowGainIcon(AddEffectOnPlayer(kEffectGet, 1.f), "+");
             break;
         case 'x':
-            AddEffectOnPlayer(kEffectGet, 1.f);
+            ShowGainIcon(AddEffectOnPlayer(kEffectGet, 1.f), "×");
             PlayGainState(old, MyNumber);
             break;
         case '-':
@@ -152,6 +168,9 @@ void MyGame::HitObstacle(GameObject* obstacle) {
         return;
     }
     PlayBody("hit");
+    // The block stops the number short: it squashes against it, the view flashes and shakes.
+    ShowChange('-', std::to_string(d), true);
+    if (Animator* a = anima.Get()) feedback().Squash(a->transform(), 0.32f);
     if (int64_t(MyNumber) - d > 0) {
         MyNumber -= d;
         SetMyNumberShow(MyNumber);
@@ -197,7 +216,12 @@ void MyGame::OnFinishMoved(uint64_t serial, GameObject*) {
         OnFinishCameraArrived(serial);
         return;
     }
-    Tween::Move(cam, pose->position(), 1.f);
+    // A big number is still seen whole from the finish pose: it backs away as the run camera did.
+    glm::vec3 at = transform()->position();
+    glm::vec3 target = m_framing.pull == 1 && m_framing.lift == 0
+                           ? pose->position()
+                           : at + (pose->position() - at) * m_framing.pull + glm::vec3(0, m_framing.lift, 0);
+    Tween::Move(cam, target, 1.f);
     Ref<MyGame> self(this);
     Tween::RotateQuaternion(cam, pose->rotation(), 1.f).OnComplete([self, serial] {
         if (MyGame* p = self.Get()) p->OnFinishCameraArrived(serial);
@@ -212,6 +236,10 @@ void MyGame::OnFinishCameraArrived(uint64_t serial) {
     }
     // Pieces still flying would count as red figures in the war; they land now.
     ReturnAllPieces();
+    // The war camera takes over from the finish pose on the next frame.
+    m_warFraming = true;
+    m_warShotSet = false;
+    m_warFramingFrom = Time::frameCount() + 1;
     MsgMng::Dispatch(MsgTypeEnum::StartBossWar, {MyNumber});
     AddEffectAt(kEffectSplit, transform()->position(), 2.2f);
     CreateBallZhenXing(true);
@@ -220,6 +248,14 @@ void MyGame::OnFinishCameraArrived(uint64_t serial) {
 }
 
 void MyGame::EndRun() {
+    // A number used up on the road topples over and sinks away instead of standing there as "0".
+    if (Animator* a = anima.Get()) {
+        Transform* model = a->transform();
+        Tween::RotateLocal(model, {80, 0, 0}, 0.45f).SetEase(Ease::InQuad);
+        Tween::Scale(model, 0.001f, 0.6f).SetDelay(0.55f).SetEase(Ease::InBack);
+    }
+    AddEffectAt(kEffectSmoke, transform()->position(), 1.2f);
+    BFYX("fail");
     Globals::Instance().SetCurGameType(GameType::GameFaile);
     MsgMng::Dispatch(MsgTypeEnum::GameFinish, {0, 0});
 }
@@ -228,6 +264,7 @@ void MyGame::UpdateFontNumnber(Msg&) {
     if (isShock) Globals::Instance().DuanShock();
     AddEffectAt(kEffectSpark, transform()->position() - glm::vec3(0, 0.2f, 0), 0.8f);
     SetMyNumberShow(MyNumber - 1);
+    feedback().FloatValue("-1", RunFeedback::OperationColor('-'), NumberTop() + glm::vec3(0, 0.2f, 0), 0.22f);
 }
 
 void MyGame::ThrowOneFont(Msg&) {

@@ -37,6 +37,7 @@ const Color kStripeColor{1, 1, 1, 1};
 const Color kFinishDark{0.12f, 0.12f, 0.14f, 1};
 const Color kArchColor{0.95f, 0.80f, 0.20f, 1};
 const Color kBossPadColor{0.85f, 0.22f, 0.25f, 1};
+const Color kLabelRim{0.06f, 0.08f, 0.18f, 1};
 
 // Gate panels by sign: gains blue and green, losses red, the random bonus gold.
 Color GateColor(const std::string& op, float alpha) {
@@ -172,6 +173,14 @@ class Builder {
         GameObject* arenaObj = Obj("Arena", m_root, {0, -0.25f, L + arena / 2}, {12, 0.5f, arena});
         Mesh(arenaObj, "builtin:box", kArenaColor);
         Solid(arenaObj);
+        // The arena is the road's continuation: kerbs of the road's colour along its edges and
+        // across its far end (for the eye only; the figures walk where they like).
+        for (int side : {-1, 1})
+            Mesh(Obj(side < 0 ? "ArenaKerbL" : "ArenaKerbR", m_root, {side * 6.12f, 0.12f, L + arena / 2},
+                     {0.24f, 0.24f, arena}),
+                 "builtin:box", kKerbColor);
+        Mesh(Obj("ArenaKerbEnd", m_root, {0, 0.12f, L + arena}, {12.48f, 0.24f, 0.24f}), "builtin:box",
+             kKerbColor);
 
         // The finish line: the trigger tagged "End" and, as its first child, where the player stops.
         GameObject* finish = Obj("Finish", m_root, {0, 0, L});
@@ -223,13 +232,17 @@ class Builder {
     }
 
     // "-" and the damage's digits across the front of an obstacle.
+    // The minus is narrow: it takes less room than a digit, so "-20" reads as one word.
     void Label(GameObject* parent, const std::string& text, float scale, const Color& color) {
-        const float step = 0.8f * scale;
-        float x = -step * float(text.size() - 1) / 2;
+        auto room = [scale](char c) { return (c == '-' ? 0.56f : 0.8f) * scale; };
+        float width = 0;
+        for (char c : text) width += room(c);
+        float x = -width / 2;
         for (char c : text) {
+            x += room(c) / 2;
             GameObject* g = Obj(std::string(1, c), parent, {x, 0, 0}, Vec3(scale));
             Mesh(g, c == '-' ? "builtin:glyph:-" : std::string("builtin:digit:") + c, color);
-            x += step;
+            x += room(c) / 2;
         }
     }
 
@@ -296,11 +309,39 @@ class Builder {
             !gate->GeObj.Get())
             Fail(e.line, "the gate template lacks the display for '" + e.op + "'");
         if (GameObject* panel = g->FindChild("Panel"))
-            if (auto* r = panel->GetComponent<MeshRenderer>()) r->color = GateColor(e.op, 0.45f);
+            if (auto* r = panel->GetComponent<MeshRenderer>()) r->color = GateColor(e.op, 0.62f);
+        for (GameObject* display : {gate->GeObj.Get(), gate->ShiObj.Get(), gate->BaiObj.Get()})
+            if (display) ReadableLabel(display, e.op);
         for (const char* part : {"Top", "PostL", "PostR"})
             if (GameObject* p = g->FindChild(part))
                 if (auto* r = p->GetComponent<MeshRenderer>()) r->color = GateColor(e.op, 1);
         return g;
+    }
+
+    // A gate's label reads at a glance: a little larger, every glyph with a dark rim (a darker,
+    // slightly larger copy just behind it), and a minus sign set close to its digits ("-20", not
+    // "- 20": the minus is narrower than the other signs, so it moves up by the difference).
+    void ReadableLabel(GameObject* display, const std::string& op) {
+        Transform* t = display->transform();
+        t->SetLocalScale(t->localScale() * 1.15f);
+        std::vector<MeshRenderer*> glyphs = display->GetComponentsInChildren<MeshRenderer>(true);
+        float plusRight = 0;
+        for (MeshRenderer* r : glyphs)
+            if (r->mesh == "builtin:glyph:+")
+                if (auto m = r->resolvedMesh()) plusRight = m->bounds().max.x;
+        for (MeshRenderer* r : glyphs) {
+            GameObject* model = r->gameObject();
+            // Only the models this gate can show get a rim.
+            if (model->name().size() != 1 || op.find(model->name()[0]) == std::string::npos) continue;
+            if (r->mesh == "builtin:glyph:-" && plusRight > 0)
+                if (auto m = r->resolvedMesh()) {
+                    glm::vec3 p = model->transform()->localPosition();
+                    float shift = (plusRight - m->bounds().max.x) * model->transform()->localScale().x;
+                    model->transform()->SetLocalPosition({p.x + shift, p.y, p.z});
+                }
+            GameObject* rim = Obj("Rim", model, {0, 0, 0.1f}, {1.1f, 1.1f, 1.f});
+            Mesh(rim, r->mesh, kLabelRim);
+        }
     }
 
     GameObject* Obstacle(GameObject* elements, const RoadElement& e) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/tween.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "game/frame/globals.h"
@@ -10,13 +11,15 @@
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/effects/effect_manager.h"
 #include "game/gameplay/road/road_boss.h"
+#include "game/gameplay/war/war_camera.h"
 #include "game/gameplay/war/zhen_xing_task.h"
 
 namespace td {
 
 namespace {
 
-constexpr const char* kSplitEffect = "Bundles/NewEffect/Prefab/number_split";
+// The boss bursts into its figures in its own red (the player's number bursts blue).
+constexpr const char* kSplitEffect = "Bundles/NewEffect/Prefab/number_split_red";
 constexpr float kSplitEffectTime = 2.2f;
 constexpr float kSplitEffectRise = 0.12f;
 
@@ -139,6 +142,10 @@ void BossRole::StartBossWar(Msg& msg) {
         red->transform()->SetPosition(transform()->position());
     StartCoroutine(CreateBallZhenXing());
     transform()->SetLocalScale(glm::vec3(HiddenScale));
+    // The boss's stand goes with it: the fight has the whole arena.
+    if (Transform* place = transform()->parent())
+        if (Transform* pad = place->Find("Pad"))
+            Tween::Scale(pad, glm::vec3(0.001f, 1.f, 0.001f), 0.45f).SetEase(Ease::InBack);
 }
 
 Task BossRole::CreateBallZhenXing() {
@@ -154,11 +161,15 @@ Task BossRole::CreateBallZhenXing() {
 }
 
 void BossRole::GameOverResultEvent(Msg&) {
+    std::vector<Transform*> standing;
     for (auto& ref : m_blueList) {
         Ball* ball = ref.Get();
-        if (ball && ball->IsLive && ball->gameObject()->activeInHierarchy())
+        if (ball && ball->IsLive && ball->gameObject()->activeInHierarchy()) {
             ball->StartCoroutine(ball->WinJump());
+            standing.push_back(ball->transform());
+        }
     }
+    SpreadSurvivors(standing);
 }
 
 void BossRole::HuiShouBallEvent(Msg&) {

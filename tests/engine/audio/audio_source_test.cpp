@@ -71,6 +71,38 @@ TEST_F(AudioSourceTest, PauseHoldsThePositionAndUnPauseContinues) {
     EXPECT_FALSE(s->isPlaying());
 }
 
+// The app leaving the screen holds every sound that plays and lets them go on when it is back;
+// a sound its source paused stays paused, and one unpaused meanwhile waits for the output.
+TEST_F(AudioSourceTest, HoldingTheOutputPausesWhatPlaysAndLeavesWhatASourcePausedAlone) {
+    AudioSource* music = NewSource("Music");
+    music->SetClip(MakeClip("music", 5.0));
+    music->Play();
+    AudioSource* held = NewSource("Held");
+    held->SetClip(MakeClip("held", 5.0));
+    held->Play();
+    AudioSource* later = NewSource("Later");
+    later->SetClip(MakeClip("later", 5.0));
+    later->Play();
+    Advance(0.2);
+    held->Pause();
+    later->Pause();
+
+    AudioMixer::SetOutputPaused(true);
+    EXPECT_TRUE(ChannelOf(music).paused);
+    later->UnPause();  // its source lets it go while the output is held
+    EXPECT_TRUE(ChannelOf(later).paused) << "it waits for the output";
+
+    AudioMixer::SetOutputPaused(false);
+    EXPECT_FALSE(ChannelOf(music).paused);
+    EXPECT_FALSE(ChannelOf(later).paused);
+    bool heldPaused = false;
+    for (auto& [index, c] : backend->channels)
+        if (c.data == held->clip()->data()) heldPaused = c.paused;
+    EXPECT_TRUE(heldPaused) << "paused by its source, it stays paused";
+    EXPECT_TRUE(held->isPaused());
+    EXPECT_TRUE(music->isPlaying());
+}
+
 TEST_F(AudioSourceTest, PlayRestartsAndAnotherClipStops) {
     AudioSource* s = NewSource();
     auto first = MakeClip("first", 1.0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/app/window_backend.h"
 #include "engine/core/platform_info.h"
@@ -161,6 +162,52 @@ TEST_F(GlRenderTest, ManyIdenticalFiguresCostFewDrawCalls) {
     EXPECT_LT(stats.drawCalls, 50u);
     EXPECT_EQ(stats.drawCalls, 3u) << "figures, road, shadows";
     EXPECT_GE(stats.instances, 600u);
+}
+
+TEST_F(GlRenderTest, AFrozenFrameIsNotDrawnAgainButAnyChangeIs) {
+    auto* box = Add({0, 0, 0}, glm::vec4(1, 0.2f, 0.2f, 1));
+    auto& rs = *m_world.GetSystem<RenderSystem>();
+    Draw();
+    uint64_t kept = rs.framesKept();
+    Draw();
+    Draw();
+    EXPECT_EQ(rs.framesKept(), kept + 2) << "nothing moved";
+    ExpectNear(At(kSize / 2, kSize / 2), Rgb{255, 51, 51}, 40, "the kept frame still shows the box");
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a move",
+         [&] {
+             box->transform()->SetPosition({0.5f, 0, 0});
+         }},
+        {"a colour", [&] { box->color = glm::vec4(0.2f, 1, 0.2f, 1); }},
+        {"the camera",
+         [&] {
+             m_camera->transform()->SetPosition({0, 0.2f, -5});
+         }},
+        {"the sky",
+         [&] {
+             m_camera->clearColor = {0.3f, 0.2f, 0.1f, 1};
+         }},
+        {"a new object",
+         [&] {
+             Add({-1, 0, 0});
+         }},
+    };
+    for (const Change& c : changes) {
+        kept = rs.framesKept();
+        c.make();
+        Draw();
+        EXPECT_EQ(rs.framesKept(), kept) << c.what << " was not drawn";
+    }
+    int id = rs.AddOverlay(0, [](const RenderTarget&) {});
+    kept = rs.framesKept();
+    Draw();
+    Draw();
+    EXPECT_EQ(rs.framesKept(), kept) << "overlays may change on their own";
+    rs.RemoveOverlay(id);
 }
 
 TEST_F(GlRenderTest, BlobShadowsDarkenTheGround) {

@@ -9,11 +9,13 @@
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/physics/box_collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/gameplay/gates/npc_number.h"
 #include "game/gameplay/hazards/tui_tui_ban.h"
 #include "game/gameplay/road/all_road.h"
 #include "game/gameplay/road/dress_move.h"
 #include "game/gameplay/road/game_road.h"
+#include "game/gameplay/road/road_builder.h"
 #include "game/gameplay/road/the_road.h"
 #include "road_fixture.h"
 
@@ -130,6 +132,31 @@ TEST_F(RoadBuild, TheRoadStandsUnderTheContainerAndItsMarkersGoToThePlayer) {
         EXPECT_EQ(g->m_geObjList[0][i]->activeSelf(), i == 4) << i;
     for (auto& sign : g->m_geObjList[1]) EXPECT_EQ(sign->activeSelf(), sign->name() == "+") << sign->name();
     EXPECT_EQ(DigitRig::Shown(plate->m_geObjList), std::vector<int>{2});
+}
+
+// A minus sign is narrower than a plus: on a gate it stands as close to its digits as a plus
+// does ("-20", not "- 20"), and every glyph the gate shows has its dark rim.
+TEST_F(RoadBuild, AMinusGateReadsAsOneWord) {
+    auto road = RoadBuilder::Import("length 40\nsky 0\nboss 5\ngates 10 -20 +20\n", "Road_T");
+    ASSERT_TRUE(road && road->root());
+    TheRoad* built = road->root()->GetComponent<TheRoad>();
+    ASSERT_EQ(built->NumberList.size(), 2u);
+    auto gap = [](GameObject* gate, const char* sign) {
+        GameObject* shi = gate->GetComponent<NpcNumber>()->ShiObj.Get();
+        EXPECT_NE(shi, nullptr);
+        GameObject* s = shi ? shi->FindChild(std::string("Signs/") + sign) : nullptr;
+        GameObject* tens = shi ? shi->FindChild("Tens/2") : nullptr;
+        EXPECT_TRUE(s && tens) << sign;
+        if (!s || !tens) return 0.f;
+        EXPECT_NE(s->FindChild("Rim"), nullptr) << sign << " has no rim";
+        EXPECT_NE(tens->FindChild("Rim"), nullptr) << "the digit has no rim";
+        return tens->GetComponent<MeshRenderer>()->worldBounds().min.x -
+               s->GetComponent<MeshRenderer>()->worldBounds().max.x;
+    };
+    float minus = gap(built->NumberList[0].Get(), "-");
+    float plus = gap(built->NumberList[1].Get(), "+");
+    EXPECT_GT(plus, 0.f);
+    EXPECT_NEAR(minus, plus, 0.01f) << "the minus stands apart from its digits";
 }
 
 TEST_F(RoadBuild, RoadNumbersFollowTheLevelAndWrapToTheFirstRoad) {

@@ -81,6 +81,7 @@ class RunTest : public ::testing::Test, private RunTestModules {
         o.overlays = {std::string(TD_TEST_FIXTURES) + "/run/plain"};
         o.profileDir = profile.string();
         o.useAutopilot = false;
+        o.dt = frameTime;
         std::string error;
         ASSERT_TRUE(runner.Start(o, error)) << error;
         previousVibration = Globals::SetVibrationService(vibration);
@@ -144,6 +145,8 @@ class RunTest : public ::testing::Test, private RunTestModules {
     }
     GameType State() { return Globals::Instance().CurGameType(); }
 
+    // The fixed frame time the runner steps with; a test may set it before SetUp.
+    float frameTime = kFrame;
     fs::path profile;
     LevelRunner runner;
     std::shared_ptr<CountingVibration> vibration = std::make_shared<CountingVibration>();

@@ -114,5 +114,50 @@ TEST_F(SteeringTest, ForwardMotionProgressAndTheSlowDown) {
     EXPECT_NEAR(cam.x, anchor.x * 0.6f, 1e-4);
 }
 
+// The same drag, made at different frame rates: a finger that moves 30 px right over 0.5 s and
+// then 12 px back over 0.25 s moves the number as far at 20 fps as at 120 fps, and as far as a
+// 60 fps frame always did.
+class SteeringFrameRateTest : public RunTest, public ::testing::WithParamInterface<float> {
+  protected:
+    void SetUp() override {
+        frameTime = GetParam();
+        RunTest::SetUp();
+    }
+    // Sideways distance of a drag made frame by frame at this frame rate.
+    float ScriptedDragDisplacement(MyGame& p) {
+        ScriptedPointer& ptr = runner.pointer();
+        ptr.Down({375, 300});
+        RunFor(0.1);
+        float x0 = p.transform()->position().x;
+        auto drag = [&](float px, double seconds) {
+            int frames = int(std::lround(seconds / frameTime));
+            for (int i = 0; i < frames; ++i) {
+                ptr.MoveBy(px / float(frames));
+                runner.Frame();
+            }
+        };
+        drag(30, 0.5);
+        drag(-12, 0.25);
+        ptr.Up();
+        RunFor(0.2);
+        return p.transform()->position().x - x0;
+    }
+};
+
+TEST_P(SteeringFrameRateTest, TheSameDragMovesTheNumberAsFarAtAnyFrameRate) {
+    MyGame& p = *player();
+    StartRun();
+    RunFor(0.3);
+    float moved = ScriptedDragDisplacement(p);
+    // 18 px on the 750 px reference screen is an axis of 1.8 in all, each unit read as one
+    // 1/60 s frame of 8 x speed units a second: 0.19 units (at 20 fps it used to be three times
+    // that, at 120 fps half).
+    float expected = 1.8f * float(p._valueX) * p.speed * MyGame::SteerFrame;
+    EXPECT_NEAR(moved, expected, 0.01f) << "frame time " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, SteeringFrameRateTest,
+                         ::testing::Values(1.f / 20.f, 1.f / 30.f, 1.f / 60.f, 1.f / 120.f));
+
 }  // namespace
 }  // namespace td::test
