@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <iostream>
 
 #include "app/play.h"
@@ -8,6 +9,7 @@
 #include "app/sim.h"
 #include "app/verify_levels.h"
 #include "engine/prefs/player_prefs.h"
+#include "game/ui/language.h"
 #if __has_include("engine/prefs/prefs_cli.h")
 #include "engine/prefs/prefs_cli.h"
 #define TD_HAVE_PREFS_CLI 1
@@ -36,13 +38,24 @@ int RunCommandLine(int argc, char** argv) {
                         "Test ads: fill|nofill|fail-load|fail-show[,init=S][,fill-time=S][,settle=complete|close|"
                         "fail-show|manual][,after=S]");
     };
+    // Options of the screen the UI lays out on: the language and the safe area.
+    std::string playLang, simLang, playSafe, simSafe;
+    auto addScreenOptions = [](CLI::App* cmd, std::string& lang, std::string& safe, const char* langDefault) {
+        cmd->add_option("--lang", lang, std::string("Language: a column of the Language table (") +
+                                            LanguageColumnList() + "); default " + langDefault);
+        cmd->add_option("--safe-area", safe, "Safe-area insets in pixels: TOP,BOTTOM[,LEFT,RIGHT] (a notch, a home bar)");
+    };
     addHostOptions(playCmd, play.host);
+    addScreenOptions(playCmd, playLang, playSafe, "the system locale's");
     playCmd->add_option("--size", play.windowSize, "Window size WxH")->default_str("450x800");
 
     // sim
     SimOptions sim;
     auto* simCmd = app.add_subcommand("sim", "Run the game headless");
     addHostOptions(simCmd, sim.host);
+    addScreenOptions(simCmd, simLang, simSafe, "en, so logs stay the same everywhere");
+    std::string simScreen;
+    simCmd->add_option("--screen", simScreen, "Screen size in pixels WxH (default 750x1334)");
     simCmd->add_option("--seconds", sim.seconds, "Game seconds to run")->default_str("10");
     simCmd->add_option("--dt", sim.dt, "Fixed frame time in seconds")->default_str("1/60");
     simCmd->add_option("--state", sim.stateFile, "Write the state dump at the end to FILE, or - for stdout");
@@ -96,6 +109,48 @@ int RunCommandLine(int argc, char** argv) {
 #endif
 
     CLI11_PARSE(app, argc, argv);
+
+    auto applyScreenOptions = [](const char* cmd, const std::string& lang, const std::string& safe,
+                                 const char* fallbackLang, HostOptions& h) {
+        if (!lang.empty()) {
+            auto column = LanguageColumnFor(lang);
+            if (!column) {
+                std::cerr << "tallydash " << cmd << ": --lang: no language '" << lang << "' (one of "
+                          << LanguageColumnList() << ")\n";
+                return false;
+            }
+            h.language = *column;
+        } else {
+            h.language = fallbackLang;
+        }
+        if (!safe.empty()) {
+            float v[4] = {0, 0, 0, 0};
+            int n = std::sscanf(safe.c_str(), "%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3]);
+            bool ok = (n == 2 || n == 4);
+            for (float x : v) ok = ok && x >= 0;
+            if (!ok) {
+                std::cerr << "tallydash " << cmd << ": --safe-area wants TOP,BOTTOM[,LEFT,RIGHT] pixels, got '" << safe
+                          << "'\n";
+                return false;
+            }
+            h.safeTop = v[0];
+            h.safeBottom = v[1];
+            h.safeLeft = v[2];
+            h.safeRight = v[3];
+        }
+        return true;
+    };
+    if (*simCmd && !applyScreenOptions("sim", simLang, simSafe, "en", sim.host)) return 2;
+    if (*simCmd && !simScreen.empty()) {
+        int w = 0, h = 0;
+        if (std::sscanf(simScreen.c_str(), "%dx%d", &w, &h) != 2 || w < 100 || h < 100 || w > 8192 || h > 8192) {
+            std::cerr << "tallydash sim: --screen wants WxH pixels, for example 1080x2400\n";
+            return 2;
+        }
+        sim.host.screenWidth = w;
+        sim.host.screenHeight = h;
+    }
+    if (!*simCmd && !*verifyCmd && !applyScreenOptions("play", playLang, playSafe, "", play.host)) return 2;
 
     if (*simCmd) {
         for (auto& s : shots) {

@@ -13,6 +13,10 @@
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/text/font_asset.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "game/ui/game_ui_install.h"
+#include "game/ui/language.h"
 #include "platform/network.h"
 #include "platform/outside_services.h"
 
@@ -39,6 +43,11 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
     Screen::SetSize(o.screenWidth, o.screenHeight);
     Time::Reset();
     Random::InitState(o.seed);
+
+    // Module wiring: what the program is made of, in one list.
+    InstallGameUi();
+    ui::Localization::SetLanguage(o.language.empty() ? SystemLanguage() : o.language);
+    ui::UiScreen::SetSafeArea({o.safeLeft, o.safeRight, o.safeTop, o.safeBottom});
 
     AssetDatabase::SetRoot(AssetDatabase::FindDefaultRoot(ExecutableDir()));
     AssetDatabase::ClearOverlays();
@@ -71,6 +80,7 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
 
     m_world = std::make_unique<World>();
     InstallSceneLoader(*m_world);
+    AttachTestAdScreen(*m_world);
     Input::Reset();
     Input::SetSource(&m_pointer);
     m_started = true;

@@ -22,6 +22,10 @@ struct HostOptions {
     std::string adsPolicy;  // --ads: the local ad network's behaviour (docs/cli.md)
     int screenWidth = 750;
     int screenHeight = 1334;
+    // A column of the Language table; "" picks the system locale's language.
+    std::string language;
+    // --safe-area: insets of the screen's safe area in pixels (top, bottom, left, right).
+    float safeTop = 0, safeBottom = 0, safeLeft = 0, safeRight = 0;
 };
 
 class GameHost {

@@ -14,6 +14,7 @@
 #include "engine/core/script_commands.h"
 #include "engine/core/state_dump.h"
 #include "engine/core/time.h"
+#include "engine/ui/ui_system.h"
 #include "game/gameplay/autopilot/autopilot.h"
 
 namespace td {
@@ -65,6 +66,31 @@ const bool g_builtins = [] {
     return true;
 }();
 
+// press NAME / release: a control pressed by the scripted pointer at its centre, through the
+// same hit testing as a finger, so a covered or inactive control is not pressed (the log says
+// why).
+void RegisterUiScriptCommands() {
+    ScriptCommands::Register({"press", 1, 1, "press NAME", nullptr, [](const auto& a) {
+                                  ui::UiSystem& ui = ui::UiSystem::Of(g_host->world());
+                                  if (g_host->pointer().isDown()) {
+                                      LogWarning("press " + a[0] + ": not pressed: the pointer is already down (release it first)");
+                                      return;
+                                  }
+                                  GameObject* target = ui.FindUiObject(a[0]);
+                                  glm::vec2 at;
+                                  std::string why;
+                                  if (!ui.PlanPress(target, at, why)) {
+                                      LogWarning("press " + a[0] + ": not pressed: " + why);
+                                      return;
+                                  }
+                                  char where[64];
+                                  std::snprintf(where, sizeof where, " at (%.0f, %.0f)", at.x, at.y);
+                                  Log("press " + a[0] + ": '" + target->transform()->Path() + "'" + where);
+                                  g_host->pointer().Down(at);
+                              }});
+    ScriptCommands::Register({"release", 0, 0, "release", nullptr, [](const auto&) { g_host->pointer().Up(); }});
+}
+
 void AdvanceDrags(float dt) {
     double now = Time::timeAsDouble();
     for (auto& d : g_drags) {
@@ -108,6 +134,7 @@ bool ParseScreenshotArg(const std::string& arg, std::pair<double, std::string>& 
 }
 
 int RunSim(const SimOptions& o) {
+    RegisterUiScriptCommands();
     std::vector<ScriptLine> script;
     if (!o.scriptFile.empty()) {
         std::string text, error;

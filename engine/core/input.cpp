@@ -47,7 +47,7 @@ void Input::SampleFrame() {
     PointerFrame next;
     next.position = s_frame.position;
     if (s_source) s_source->Sample(next);
-    s_frame = next;
+    s_frame = s_raw = next;
 }
 
 }  // namespace td

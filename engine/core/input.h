@@ -56,16 +56,21 @@ public:
     static bool multiTouchEnabled() { return s_multiTouch; }
     static void SetMultiTouchEnabled(bool on) { s_multiTouch = on; }
     static const PointerFrame& frame() { return s_frame; }
+    // The frame as sampled, before any system took the press (the UI reads this one).
+    static const PointerFrame& rawFrame() { return s_raw; }
+    // The frame systems may edit at step 1 (World only).
+    static PointerFrame& RoutedFrame() { return s_frame; }
 
     static void SetSource(PointerSource* source) { s_source = source; }
     static PointerSource* source() { return s_source; }
     // Frame loop, step 1.
     static void SampleFrame();
-    static void Reset() { s_frame = {}; }
+    static void Reset() { s_frame = s_raw = {}; }
 
 private:
     static inline PointerSource* s_source = nullptr;
     static inline PointerFrame s_frame{};
+    static inline PointerFrame s_raw{};
     static inline bool s_multiTouch = true;
 };
 

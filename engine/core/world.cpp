@@ -511,6 +511,7 @@ void World::Tick(float dt, float realDt) {
     Time::BeginFrame(dt, realDt < 0 ? dt : realDt);
     // 1. input
     Input::SampleFrame();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->RoutePointer(Input::RoutedFrame());
     // 2. Start, for what was enabled before this pass and has not started yet
     const size_t startCount = m_startQueue.size();
     for (size_t i = 0; i < startCount; ++i) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/gameobject.h"
+#include "engine/core/input.h"
 #include "engine/core/task.h"
 
 namespace td {
@@ -22,6 +23,9 @@ namespace td {
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
+    // Step 1, right after the pointer is sampled: a system may take the press (the UI does) and
+    // hide it from what reads Input afterwards.
+    virtual void RoutePointer(PointerFrame& /*frame*/) {}
     virtual void Physics(float /*dt*/) {}   // step 3
     virtual void Animate(float /*dt*/) {}   // step 6
     virtual void Render() {}                // step 8

@@ -8,6 +8,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/assets/scene_io.h"
 #include "engine/core/log.h"
+#include "engine/ui/ui_install.h"
 #include "frame_fixture.h"
 #include "game/frame/startup_services.h"
 #include "game/frame/timer_manager.h"
@@ -98,6 +99,7 @@ TEST_F(StartUpTest, ScenesBringTheGameUp) {
     buildFromFiles = true;
     // The game scene instantiates packaged templates (the player's digit rigs and more).
     AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
+    ui::InstallUiModule();  // the start-up scene's canvas and splash are layout files
     ASSERT_TRUE(world->LoadSceneNow("Start"));
     UIRoot* root = UIRoot::Existing();
     ASSERT_NE(root, nullptr);
