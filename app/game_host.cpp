@@ -12,6 +12,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/ui/atlas_text_source.h"
 #include "engine/ui/text/font_asset.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
@@ -60,6 +61,8 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
         AssetDatabase::AddOverlay(dir);
     }
     ui::InstallFontAssets();
+    // UI text draws from the shipped fonts' glyph atlas.
+    ui::InstallGameFonts();
 
     m_profileDir = o.profileDir.empty() ? DefaultProfileDir() : o.profileDir;
     std::error_code ec;
@@ -101,6 +104,7 @@ void GameHost::Shutdown() {
     m_started = false;
     AppHooks::RunShutdown();
     m_world.reset();
+    ui::TextSource::Set(nullptr);
     AudioMixer::Shutdown();
     Input::SetSource(nullptr);
     PlayerPrefs::Close();

@@ -11,42 +11,9 @@
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
 #include "engine/core/time.h"
-#include "game/data/app_data.h"
-#include "game/data/user.h"
-#include "game/frame/globals.h"
-#include "game/gameplay/player/game_center.h"
 
 namespace td {
 
-namespace {
-
-// Until the game screen with its start control and level-end panels is part of the game, a tap
-// on the waiting level starts the run, and a tap after the result prepares the next try: the
-// next level after a win, the same one after a loss.
-void TapToPlay() {
-    if (Globals::Instance().gameview() || !Input::GetMouseButtonDown(0)) return;
-    GameCenter* center = GameCenter::Existing();
-    if (!center) return;
-    switch (Globals::Instance().CurGameType()) {
-        case GameType::GameReday: center->KSYX(); break;
-        case GameType::GameWin: {
-            AppData& app = AppData::Instance();
-            app.AdvanceLv();
-            app.SaveData();
-            if (User* user = User::Existing()) {
-                ++user->Data()._showLv;
-                user->Data().level = user->Data()._showLv;
-                user->save();
-            }
-            center->CSH();
-            break;
-        }
-        case GameType::GameFaile: center->CSH(); break;
-        default: break;
-    }
-}
-
-}  // namespace
 
 int RunPlay(const PlayOptions& o) {
     int w = 450, h = 800;
@@ -86,7 +53,6 @@ int RunPlay(const PlayOptions& o) {
         // A long stall (window dragged, debugger) must not fling the runner down the road.
         float dt = std::min(real, 0.1f);
         host.Frame(dt, real);
-        TapToPlay();
         backend.Present();
         int fps = Time::targetFrameRate();
         if (fps > 0) {
