@@ -990,6 +990,15 @@ Json GameView::State() const {
     j["result"] = m_isPass;
     j["noSkinBtn"] = s_noSkinBtn && s_noSkinBtn->gameObject()->activeInHierarchy();
     j["winBan"] = Shown(WinBanObj);
+    Json upgrade = Json::object();
+    upgrade["number"] = NumLvTxt ? Json(NumLvTxt->text) : Json(nullptr);
+    GameObject* badge = HuaFeiTxt ? HuaFeiTxt->transform()->parent()->gameObject() : nullptr;
+    upgrade["price"] = badge && badge->activeInHierarchy() ? Json(HuaFeiTxt->text) : Json(nullptr);
+    upgrade["affordable"] = HuaFeiTxt && HuaFeiTxt->color == glm::vec4(1, 1, 1, 1);
+    upgrade["video"] = Shown(NumberVidoObj);
+    upgrade["max"] = Shown(MaxObj);
+    j["upgrade"] = upgrade;
+    if (MainView* shop = m_mainView.Get()) j["shop"] = shop->State();
     return j;
 }
 

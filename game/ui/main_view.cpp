@@ -48,6 +48,17 @@ bool MainView::IsOpen() const {
 
 void MainView::Refresh(Msg&) { Refresh(); }
 
+Json MainView::State() const {
+    Json cells = Json::array();
+    for (const auto& [k, item] : m_buttonDic) {
+        ui::Image* icon = item.icon.Get();
+        cells.push_back({{"id", k},
+                         {"icon", icon && icon->GetSprite() ? Json(icon->sprite) : Json(nullptr)},
+                         {"check", item.checkObj && item.checkObj->activeSelf()}});
+    }
+    return {{"open", IsOpen()}, {"chosen", selectBallIndex}, {"cells", cells}};
+}
+
 void MainView::GetData() {
     m_curIndex = 0;
     for (const SkinState& s : SkinProgress::Read()) {

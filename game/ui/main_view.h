@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/core/reflect.h"
 #include "engine/core/ref.h"
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
@@ -52,6 +53,8 @@ class MainView : public ViewBase {
     void GetData();
     void GetDateCurId();
     bool IsOpen() const;
+    // For the state dump: open or not, and per cell whether it shows its skin and the check.
+    Json State() const;
     // Choosing an obtained skin k.
     void Choose(int k);
     void OnDestroy() override {}
