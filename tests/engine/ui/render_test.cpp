@@ -77,6 +77,48 @@ class UiMeshTest : public UiFixture {
     }
 };
 
+// Stands in for a text engine whose atlas doubles when a text needs a glyph that does not fit:
+// every quad's uv is written for the atlas size of the moment it was laid out.
+class GrowingGlyphs : public TextSource {
+  public:
+    TextLayout Layout(std::string_view utf8, const TextStyle& style, glm::vec2) override {
+        if (utf8 == "grow" && m_side < 64) m_side *= 2;
+        TextLayout l;
+        l.fontSize = style.fontSize;
+        l.quads.push_back({{0, 0}, {style.fontSize, style.fontSize}, {0, 0}, {16.f / m_side, 16.f / m_side}});
+        l.lines = 1;
+        return l;
+    }
+    const uint8_t* AtlasPixels() const override { return m_pixels.data(); }
+    int AtlasWidth() const override { return m_side; }
+    int AtlasHeight() const override { return m_side; }
+    uint64_t AtlasGeneration() const override { return uint64_t(m_side); }
+    float SpreadPixels() const override { return 6; }
+    float EmPixels() const override { return 32; }
+
+  private:
+    int m_side = 32;
+    std::vector<uint8_t> m_pixels = std::vector<uint8_t>(64 * 64, 0);
+};
+
+// A text drawn late in the pass grows the atlas: the texts before it must not keep glyph
+// coordinates of the smaller atlas in the mesh that is drawn.
+TEST_F(UiMeshTest, AnAtlasThatGrowsDuringThePassLeavesNoStaleGlyphs) {
+    TextSource::Set(std::make_shared<GrowingGlyphs>());
+    Load(R"(object Canvas
+  canvas
+  object First
+    rect anchor=bottom-left size=100,40 pivot=0,0
+    text "first" size=20
+  object Second
+    rect anchor=bottom-left size=100,40 pivot=0,0 pos=0,50
+    text "grow" size=20
+)");
+    const UiMesh& mesh = ui().BuildMesh();
+    ASSERT_FALSE(mesh.vertices().empty());
+    for (const UiVertex& v : mesh.vertices()) EXPECT_LE(v.uv.x, 16.f / 64 + 1e-6f) << "a glyph of the 32-pixel atlas";
+}
+
 TEST_F(UiMeshTest, SlicedBordersKeepTheirSizeAndShrinkTogetherWhenTheyDoNotFit) {
     GameObject* root = Load(R"(object Canvas
   canvas
