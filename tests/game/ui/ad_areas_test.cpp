@@ -52,10 +52,13 @@ class AdAreasTest : public ::testing::TestWithParam<Shape> {
   protected:
     void SetUp() override {
         InstallGameUi();
+        previousRoot = AssetDatabase::root();
         AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
         AssetDatabase::ClearOverlays();
         ui::UiScreen::SetSafeArea({});
     }
+    void TearDown() override { AssetDatabase::SetRoot(previousRoot); }
+    std::string previousRoot;
     // The packaged canvas with its game components left out: only the layout is looked at.
     GameObject* LoadCanvas() {
         std::ifstream in(fs::path(TD_SOURCE_ASSET_ROOT) / "UI/Canvas.ui");
