@@ -27,6 +27,8 @@
 #include "game/gameplay/player/my_game.h"
 #include "game/ui/game_ui_install.h"
 #include "game/ui/game_view.h"
+#include "game/ui/start_views.h"
+#include "game/ui/ui_manager.h"
 #include "platform/network.h"
 #include "platform/outside_services.h"
 
@@ -208,6 +210,45 @@ TEST_F(GameViewTest, MusicStartsOnTheFirstHomeScreenAndFollowsTheSoundSwitch) {
     EXPECT_TRUE(MyGame::instance->isSound);
     EXPECT_EQ(audio->bgSource()->clip()->name(), "BGM");
     EXPECT_TRUE(audio->bgSource()->isPlaying());
+}
+
+// The two views the layout carries and the game never opens.
+TEST_F(GameViewTest, TheStartPopupStartsOnceAndTheLoadingViewHandsOverAfterTwoSeconds) {
+    UIManager* ui = Globals::Instance().uiManager();
+    auto data = std::make_shared<GameStartViewData>();
+    auto level = std::make_shared<ConfigDataBase>();
+    level->InitData(std::make_shared<DataMap>());
+    level->SetId(12);
+    data->levelcfg = level;
+    int starts = 0;
+    data->startGameAction = [&](const ConfigDataBase* cfg) {
+        ++starts;
+        EXPECT_EQ(cfg, level.get());
+    };
+    auto* popup = ui->ShowView<GameStartView>("GameStartView", data);
+    ASSERT_NE(popup, nullptr);
+    RunFor(0.3);
+    EXPECT_EQ(popup->levelText->text, "Level12");
+    EXPECT_NEAR(popup->window->localScale().x, 1, 1e-4f);
+    popup->playBtn->Click();
+    popup->playBtn->Click();
+    EXPECT_EQ(starts, 1);
+    ui->ShowView<GameStartView>("GameStartView", data);
+    popup->playBtn->Click();
+    EXPECT_EQ(starts, 2) << "a new showing arms the button again";
+    ui->CloseView("GameStartView");
+    EXPECT_FALSE(popup->gameObject()->activeSelf());
+    EXPECT_NEAR(popup->window->localScale().x, 0, 1e-6f);
+
+    auto* loading = ui->ShowView<LoadingView>("LoadingView");
+    ASSERT_NE(loading, nullptr);
+    int handovers = 0;
+    loading->Subscribe([&] { ++handovers; });
+    RunFor(1.9);
+    EXPECT_EQ(handovers, 0);
+    RunFor(0.2);
+    EXPECT_EQ(handovers, 1);
+    EXPECT_FALSE(loading->gameObject()->activeSelf());
 }
 
 TEST_F(GameViewTest, TheUpgradePricesFollowTheTable) {
