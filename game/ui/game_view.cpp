@@ -858,7 +858,8 @@ void GameView::GetHuoDePiFuJinDu() {
     }
     s_bodyFont->SetSprite("Bundles/Image/" + std::to_string(m_curPiFuIndex));
     if (s_bodyFont->GetSprite()) s_bodyFont->SetNativeSize();
-    else LogError("GameView: no gift picture Bundles/Image/" + std::to_string(m_curPiFuIndex));
+    else if (m_missingPictures.insert(m_curPiFuIndex).second)
+        LogError("GameView: no gift picture Bundles/Image/" + std::to_string(m_curPiFuIndex));
 }
 
 void GameView::SaveData() {

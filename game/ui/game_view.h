@@ -23,6 +23,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,7 @@ class GameView : public ViewBase, public GameScreenView {
     int m_coinFrom = 0, m_coinTo = 0;
     int m_moneyBeforeWin = 0;
     Ref<MainView> m_mainView;
+    std::set<int> m_missingPictures;  // gift pictures found missing (each logged once)
     TweenHandle m_vsMove;
     TaskHandle m_barTask;
 };

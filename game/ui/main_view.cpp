@@ -84,7 +84,8 @@ void MainView::Refresh() {
         if (ui::Image* icon = item.icon.Get()) {
             icon->SetSprite("Bundles/Image/" + std::to_string(k));
             if (icon->GetSprite()) icon->SetNativeSize();
-            else LogError("MainView: no icon Bundles/Image/" + std::to_string(k));
+            else if (m_missingIcons.insert(k).second)
+                LogError("MainView: no icon Bundles/Image/" + std::to_string(k));
             icon->transform()->SetLocalScale({0.9f, 0.9f, 0.9f});
         }
         // An obtained skin drops the padlock the layout gives every cell.

@@ -9,6 +9,7 @@
 // the chosen skin every time.
 #pragma once
 #include <map>
+#include <set>
 #include <memory>
 
 #include "engine/core/reflect.h"
@@ -62,6 +63,7 @@ class MainView : public ViewBase {
   private:
     void ReadCells();
     bool m_cellsRead = false;
+    std::set<int> m_missingIcons;  // each logged once
 };
 
 }  // namespace td

@@ -393,6 +393,19 @@ TEST_F(Screens, AMissingChildPathIsOneErrorAndTheScreenStillPlays) {
     EXPECT_EQ(log.find("'Max' under NumberBtn", first + 1), std::string::npos) << "one error line";
 }
 
+TEST_F(Screens, AnUnreadableSkinIconIsLoggedOnceAndTheShopStillOpens) {
+    fs::create_directories(dir / "art/Bundles/Image");
+    std::ofstream(dir / "art/Bundles/Image/0.png") << "not a picture";
+    std::string script = "1.5 press AcceptContinueBtn\n1.6 release\n" + Press(2.0, "ShopBtn") + Press(2.4, "CloseShopBtn") +
+                         Press(2.8, "ShopBtn");
+    json state = Sim(script, 3.2, "--ads fill,after=0.5 --assets " + (dir / "art").string());
+    EXPECT_TRUE(state["gameView"]["shop"]["open"]);
+    EXPECT_TRUE(state["gameView"]["shop"]["cells"][0]["check"]);
+    size_t first = log.find("no icon Bundles/Image/0");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("no icon Bundles/Image/0", first + 1), std::string::npos) << "logged once";
+}
+
 TEST_F(Screens, ProgressAndSkinValuesOutOfRangeAreDefaultedAndTheRestKept) {
     SetPref("TallyDash_SAVE_DATA", R"({"curPreId":12,"curNumberLv":3,"_showLv":4,"money":-5,"level":4})");
     SetPref("tie_number_car", "0_0_1;0_1_7;0_2_1;0_3_0;0_4_0;0_5_0;0_6_0;0_7_0;0_8_0;0_9_1");
