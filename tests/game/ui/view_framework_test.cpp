@@ -161,6 +161,8 @@ TEST_F(ViewFrameworkTest, LoadingOverlayLoadsOnceAndAnewAfterHide) {
     root->ShowLoadingUI();
     LoadingUI* first = root->FindUI<LoadingUI>();
     ASSERT_TRUE(first);
+    // Taken now: the first overlay is freed by the tick after HideLoadingUI.
+    const auto firstHandle = Ref<LoadingUI>(first).Handle();
     root->ShowLoadingUI();
     EXPECT_EQ(overlays(), 1);
     EXPECT_EQ(root->FindUI<LoadingUI>(), first);
@@ -170,7 +172,7 @@ TEST_F(ViewFrameworkTest, LoadingOverlayLoadsOnceAndAnewAfterHide) {
     root->ShowLoadingUI();
     LoadingUI* second = root->FindUI<LoadingUI>();
     ASSERT_TRUE(second);
-    EXPECT_NE(Ref<LoadingUI>(second).Handle(), Ref<LoadingUI>(first).Handle());
+    EXPECT_NE(Ref<LoadingUI>(second).Handle(), firstHandle);
     EXPECT_EQ(overlays(), 1);
     world.Destroy(root->gameObject());
     world.Tick(1.f / 60);
