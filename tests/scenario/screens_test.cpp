@@ -376,6 +376,13 @@ TEST_F(Screens, LosingShowsTheRightFaceAndRestartCarriesTheBossCount) {
     EXPECT_EQ(road["gameView"]["failFace"], "faild");
 }
 
+TEST_F(Screens, WithoutARoadTheStartControlLeavesTheHomeScreenUp) {
+    json state = Sim(kAcceptAndStart, 3, "--ads fill,after=0.5", "noroad");
+    EXPECT_EQ(state["gameType"], "GameReday");
+    EXPECT_TRUE(HasPanel(state, "MainInfo"));
+    EXPECT_FALSE(HasPanel(state, "GameIngObj")) << "the run HUD shows only for a run that started";
+}
+
 TEST_F(Screens, AMissingChildPathIsOneErrorAndTheScreenStillPlays) {
     // The packaged layout without the upgrade button's max mark.
     std::string layout = ReadAll(fs::path(TD_SOURCE_ASSET_ROOT) / "UI/Canvas.ui");

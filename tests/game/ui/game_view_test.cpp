@@ -26,6 +26,7 @@
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/ui/game_ui_install.h"
+#include "game/services/rewarded_video_ad.h"
 #include "game/ui/game_view.h"
 #include "game/ui/start_views.h"
 #include "game/ui/ui_manager.h"
@@ -168,8 +169,22 @@ TEST_F(GameViewTest, TheWaitingOverlayTakesEveryPressWhileAWaitIsPending) {
     EXPECT_FALSE(ui.PlanPress(view->startBtn->gameObject(), at, why));
     EXPECT_NE(why.find("waitingViewObj"), std::string::npos) << why;
     EXPECT_FALSE(ui.PlanPress(view->NumberBtn->gameObject(), at, why));
+    // A second rewarded wait cannot start over the pending one.
+    ScopedLogCapture log;
+    view->ShowMainNumber(true);
+    EXPECT_TRUE(log->Contains("a rewarded ad is already awaited"));
+    EXPECT_EQ(view->m_jiLiPath, 2);
+    EXPECT_FALSE(RewardedVideoAD::Existing() && RewardedVideoAD::Existing()->hasPendingCallback());
     MsgMng::Dispatch(MsgTypeEnum::TheClothBuyFZ, {false});
     EXPECT_FALSE(Shown(view->waitingViewObj));
+}
+
+TEST_F(GameViewTest, TheSettingsPanelOpensFromTheGearAndCloses) {
+    ASSERT_FALSE(Shown(view->setGo));
+    view->m_setOpenBtn->Click();
+    EXPECT_TRUE(Shown(view->setGo));
+    view->m_setCloseBtn->Click();
+    EXPECT_FALSE(Shown(view->setGo));
 }
 
 TEST_F(GameViewTest, BothVibrationSwitchesShowTheOneSetting) {
