@@ -14,6 +14,7 @@
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
 #include "platform/ad_policy.h"
+#include "engine/ui/atlas_text_source.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_install.h"
 #include "engine/ui/ui_system.h"
@@ -80,7 +81,8 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
         }
         AssetDatabase::AddOverlay(dir);
     }
-    ui::InstallTextEngine();
+    // UI text draws from the shipped fonts' glyph atlas.
+    ui::InstallGameFonts();
 
     m_profileDir = o.profileDir.empty() ? DefaultProfileDir() : o.profileDir;
     std::error_code ec;
@@ -122,6 +124,7 @@ void GameHost::Shutdown() {
     m_started = false;
     AppHooks::RunShutdown();
     m_world.reset();
+    ui::TextSource::Set(nullptr);
     AudioMixer::Shutdown();
     PlayerPrefs::Close();
     logging::Flush();

@@ -3,9 +3,7 @@
 #include <memory>
 #include <typeindex>
 
-#include "engine/ui/glyph_atlas_source.h"
 #include "engine/ui/text/font_asset.h"
-#include "engine/ui/text/glyph_atlas.h"
 
 #include "engine/core/reflect.h"
 #include "engine/render/sprite.h"
@@ -36,12 +34,6 @@ void InstallUiModule() {
     RegisterSpriteAssetKind();
     RegisterLayoutAssetKind();
     InstallFontAssets();
-}
-
-void InstallTextEngine() {
-    std::shared_ptr<GlyphAtlas> atlas = GlyphAtlas::FromAssets(DefaultFontChain());
-    const float spread = atlas->SdfSpread(), em = atlas->RasterEm();
-    TextSource::Set(std::make_shared<GlyphAtlasSource<GlyphAtlas>>(std::move(atlas), spread, em));
 }
 
 }  // namespace td::ui

@@ -8,9 +8,4 @@ namespace td::ui {
 
 void InstallUiModule();
 
-// Gives the UI its text: a glyph atlas over the shipped font chain (read through the asset
-// database, so an asset overlay can replace a font) as the TextSource. Needs the font kind
-// (InstallFontAssets) and the asset roots; the host calls it once they are set.
-void InstallTextEngine();
-
 }  // namespace td::ui

@@ -312,9 +312,17 @@ bool UiSystem::PlanPress(GameObject* target, glm::vec2& pixel, std::string& why)
 
 const UiMesh& UiSystem::BuildMesh() {
     Refresh();
-    m_mesh.Clear();
-    for (const Item& it : m_items)
-        if (it.graphic) it.graphic->Populate(m_mesh, it.local, it.xform);
+    // A text laid out late in the pass can grow the glyph atlas, which moves every glyph already
+    // placed: the texts before it would draw with stale coordinates. Build again until the
+    // atlas keeps its size (it only grows, so this ends; a pass or two in practice).
+    TextSource* glyphs = TextSource::Get();
+    for (int pass = 0; pass < 8; ++pass) {
+        glm::ivec2 atlas = glyphs ? glm::ivec2(glyphs->AtlasWidth(), glyphs->AtlasHeight()) : glm::ivec2(0);
+        m_mesh.Clear();
+        for (const Item& it : m_items)
+            if (it.graphic) it.graphic->Populate(m_mesh, it.local, it.xform);
+        if (!glyphs || atlas == glm::ivec2(glyphs->AtlasWidth(), glyphs->AtlasHeight())) break;
+    }
     m_lastDrawCalls = uint32_t(m_mesh.commands().size());
     return m_mesh;
 }

@@ -2,7 +2,8 @@
 // loaded ad and answers callBack once: true as soon as the ad is displayed (the game goes on
 // behind it), false when it failed, was closed before it was displayed, or its load failed;
 // with no ad ready it answers false at once, inside Show. It loads its next ad itself (at Init,
-// after a display, a failed display and a close) and never retries a failed load. ClearState()
+// after a display, a failed display and a close); a failed load is tried again after a growing
+// delay (2 s, 4 s, ... up to 64 s), and at once when the network comes back. ClearState()
 // drops a pending answer. A scene singleton; the ad-mediation start-up calls Init().
 #pragma once
 #include <functional>
@@ -30,6 +31,9 @@ class InterstitialAD : public MonoSingleton<InterstitialAD> {
     void Destroy() {}
 
     bool hasPendingCallback() const { return bool(_callback); }
+    // Seconds until a failed load is tried again; negative when none is planned.
+    float retryIn() const { return m_retryIn; }
+    void Update() override;
     const std::string& curAdUnit() const { return _curAdUnit; }
     const std::string& curShowAdUnit() const { return _curShowAdUnit; }
 
@@ -47,6 +51,9 @@ class InterstitialAD : public MonoSingleton<InterstitialAD> {
     void OnInterstitialRevenuePaidEvent(const std::string& adUnitId, const AdInfo& adInfo);
 
     Callback _callback;
+    float m_retryIn = -1;
+    int m_loadFailures = 0;
+    bool m_wasReachable = true;
     std::string _curAdUnit;
     std::string _curShowAdUnit;
 };

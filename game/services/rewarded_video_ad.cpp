@@ -1,6 +1,10 @@
 #include "game/services/rewarded_video_ad.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
+#include "engine/core/platform_info.h"
+#include "engine/core/time.h"
 #include "game/data/project.h"
 #include "game/services/ad_report.h"
 #include "platform/outside_services.h"
@@ -62,6 +66,7 @@ void RewardedVideoAD::Show(Callback callBack) {
 
 void RewardedVideoAD::ClearState() {
     _callback = nullptr;
+    m_showing = false;
     _curShowAdUnit.clear();
 }
 
@@ -70,14 +75,31 @@ void RewardedVideoAD::Settle(bool value) {
     // keeps that new request.
     Callback callback = std::move(_callback);
     _callback = nullptr;
+    m_showing = false;
     _curAdUnit.clear();
     _curShowAdUnit.clear();
     if (callback) callback(value);
 }
 
+void RewardedVideoAD::Update() {
+    bool reachable = Application::internetReachability() != NetworkReachability::NotReachable;
+    bool back = reachable && !m_wasReachable;
+    m_wasReachable = reachable;
+    if (m_retryIn < 0) return;
+    m_retryIn -= Time::deltaTime();
+    // A load that failed while offline is tried at once when the network returns.
+    if (back || m_retryIn <= 0) {
+        m_retryIn = -1;
+        Log("激励视频重新加载");
+        RefreshRewardedVideo();
+    }
+}
+
 void RewardedVideoAD::OnRewardedAdLoadedEvent(const std::string& adUnitId, const AdInfo&) {
     Log("激励视频加载成功：" + adUnitId);
     _curAdUnit = adUnitId;
+    m_loadFailures = 0;
+    m_retryIn = -1;
     ad_report::Report(AnalyticsAdType::RewardedVideo, AnalyticsAdAction::Loaded);
 }
 
@@ -85,11 +107,14 @@ void RewardedVideoAD::OnRewardedAdLoadFailedEvent(const std::string& adUnitId, c
     Log("激励视频加载失败 " + adUnitId + " : " + error.message);
     Log(error.message);
     Settle(false);
-    // No new load: the next one is requested only after an ad has been shown.
+    // Tried again after 2, 4, 8 ... 64 s, so one failure does not end rewarded ads.
+    m_retryIn = float(1 << std::min(++m_loadFailures, 6));
     ad_report::LoadFailedError("load_RewardedVideoAD_Failed_zarvo：", error);
 }
 
-void RewardedVideoAD::OnRewardedAdDisplayedEvent(const std::string&, const AdInfo&) {}
+void RewardedVideoAD::OnRewardedAdDisplayedEvent(const std::string&, const AdInfo&) {
+    if (_callback) m_showing = true;
+}
 
 void RewardedVideoAD::OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, const AdError& error,
                                                        const AdInfo&) {

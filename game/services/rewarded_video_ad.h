@@ -1,7 +1,8 @@
 // RewardedVideoAD: the rewarded video ad behind one call. Show(callBack) shows a loaded ad and
 // answers callBack once: true when the reward was earned, false when the ad was closed early,
 // failed or its load failed; with no ad ready it answers false at once, inside Show. It loads
-// its next ad itself (at Init, after a reward, after a close) and never retries a failed load.
+// its next ad itself (at Init, after a reward, after a close); a failed load is tried again after
+// a growing delay (2 s, 4 s, ... up to 64 s), and at once when the network comes back.
 // ClearState() drops a pending answer. Every step is reported to analytics. A scene singleton;
 // the ad-mediation start-up calls Init() when the SDK is ready.
 #pragma once
@@ -29,6 +30,11 @@ class RewardedVideoAD : public MonoSingleton<RewardedVideoAD> {
     void ClearState();
 
     bool hasPendingCallback() const { return bool(_callback); }
+    // An ad is on screen, between its display and its answer.
+    bool isShowing() const { return m_showing; }
+    // Seconds until a failed load is tried again; negative when none is planned.
+    float retryIn() const { return m_retryIn; }
+    void Update() override;
     const std::string& curAdUnit() const { return _curAdUnit; }
     const std::string& curShowAdUnit() const { return _curShowAdUnit; }
 
@@ -49,6 +55,10 @@ class RewardedVideoAD : public MonoSingleton<RewardedVideoAD> {
     void OnRewardedAdRevenuePaidEvent(const std::string& adUnitId, const AdInfo& adInfo);
 
     Callback _callback;
+    bool m_showing = false;
+    float m_retryIn = -1;
+    int m_loadFailures = 0;
+    bool m_wasReachable = true;
     std::string _curAdUnit;
     std::string _curShowAdUnit;
 };

@@ -12,6 +12,9 @@
 #include "game/frame/globals.h"
 #include "game/frame/ui_root_access.h"
 #include "game/ui/dialogs.h"
+#include "game/ui/game_view.h"
+#include "game/ui/main_view.h"
+#include "game/ui/start_views.h"
 #include "game/ui/loading_ui.h"
 #include "game/ui/test_ad_screen.h"
 #include "game/ui/ui_root.h"
@@ -73,6 +76,10 @@ void InstallGameUi() {
     AddOnce<BaseLayer>();
     AddOnce<OnButtonPressed>();
     AddOnce<TestAdScreen>();
+    AddOnce<GameView>();
+    AddOnce<MainView>();
+    AddOnce<GameStartView>();
+    AddOnce<LoadingView>();
 
     ManagerFactories::Set(AppConst::UIManager, [](const ManagerContext& ctx) -> std::unique_ptr<ManagerBase> {
         return std::make_unique<UIManager>(ctx.uiCanvas);
@@ -93,6 +100,10 @@ void InstallGameUi() {
     ui::Localization::SetLookup(LanguageLookup);
     ui::Localization::SetReadiness([] { return ConfigMng::GetAllConfigs(ConfigTypeEnum::Language) != nullptr; });
     StateDump::AddProvider("ui", UiState);
+    StateDump::AddProvider("gameView", [] {
+        GameView* view = GameView::Existing();
+        return view ? view->State() : Json(nullptr);
+    });
 }
 
 void AttachTestAdScreen(World& world) { TestAdScreen::Create(world); }

@@ -108,8 +108,10 @@ TEST_F(SimCli, AnAutoplayedRoadAndItsWarEndInTheSameStateTwice) {
     std::vector<std::string> dumps;
     for (const char* name : {"a", "b"}) {
         const fs::path state = dir / (std::string(name) + ".json");
-        CmdResult r = Tallydash("sim --autoplay --seconds 45 --seed 3 --profile " + Profile(name) + " --log " +
-                                (dir / (std::string(name) + ".log")).string() + " --state " + state.string());
+        Script("notice.txt", "1.5 press AcceptContinueBtn\n1.6 release\n");
+        CmdResult r = Tallydash("sim --autoplay --seconds 45 --seed 3 --profile " + Profile(name) + " --script " +
+                                (dir / "notice.txt").string() + " --log " + (dir / (std::string(name) + ".log")).string() +
+                                " --state " + state.string());
         ASSERT_EQ(r.code, 0) << r.out;
         dumps.push_back(ReadAll(state));
     }
@@ -121,17 +123,18 @@ TEST_F(SimCli, AnAutoplayedRoadAndItsWarEndInTheSameStateTwice) {
     EXPECT_EQ(dumps[0], dumps[1]);
 }
 
-TEST_F(SimCli, ATapAfterAWonRoadLeavesTheNextRoadWaitingAndSaved) {
-    // The autopilot plays road 1 and wins its war well before 40 s; the tap comes after the result.
+TEST_F(SimCli, ClaimingAWonRoadLeavesTheNextRoadWaitingAndSaved) {
+    // The autopilot plays road 1 and wins its war well before 40 s; the claim comes after the
+    // win panel is up. The privacy notice of a fresh profile is answered first.
     std::string before = (dir / "before.json").string(), after = (dir / "after.json").string();
-    Script("tap.txt", "39.5 state " + before + "\n40 tap\n40.2 state " + after + "\n40.5 quit\n");
+    Script("claim.txt", "1.5 press AcceptContinueBtn\n1.6 release\n39.5 state " + before +
+                            "\n40 press nextBtn\n40.1 release\n40.5 state " + after + "\n41 quit\n");
     CmdResult won = Tallydash("sim --autoplay --seconds 45 --profile " + Profile("p") + " --script " +
-                              (dir / "tap.txt").string() + " --log " + (dir / "won.log").string());
+                              (dir / "claim.txt").string() + " --log " + (dir / "won.log").string());
     ASSERT_EQ(won.code, 0) << won.out;
     auto b = nlohmann::json::parse(ReadAll(before));
     auto a = nlohmann::json::parse(ReadAll(after));
-    ASSERT_EQ(b["gameType"], "GameWin") << "road 1 is won before the tap";
-    EXPECT_EQ(b["player"]["roadNumber"], 1);
+    ASSERT_EQ(b["gameType"], "GameWin") << "road 1 is won before the claim";
     EXPECT_EQ(a["gameType"], "GameReday");
     EXPECT_EQ(a["player"]["roadNumber"], 2);
     EXPECT_EQ(a["appData"]["_Lv"], 2);

@@ -10,6 +10,8 @@
 #include "engine/core/state_dump.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/ui/ui_system.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/autopilot/install.h"
 #include "game/gameplay/player/game_center.h"
@@ -34,6 +36,8 @@ struct State {
     uint64_t levelSerial = ~uint64_t(0);
     double levelSeenAt = 0;
     bool mapRead = false;
+    bool startPressed = false;  // the start control was pressed; let go next frame
+    std::string startBlocked;   // why the start control could not be pressed (logged once)
     RoadMap map;
     Route route;
     int plans = 0;
@@ -51,6 +55,30 @@ State& S() {
 void Release() {
     State& s = S();
     if (s.pointer && s.pointer->isDown()) s.pointer->Up();
+}
+
+// Presses the home screen's start control the way a finger would. False when there is no
+// start control on screen at all (a level runner without screens): the caller starts the run
+// itself. True when it pressed, or when the control is there but covered (a notice the player
+// has to answer first), in which case it waits.
+bool PressStartControl(State& s) {
+    World* world = World::CurrentOrNull();
+    if (!world) return false;
+    ui::UiSystem& ui = ui::UiSystem::Of(*world);
+    ui.Refresh();
+    GameObject* start = ui.FindUiObject("startBtn");
+    if (!start) return false;
+    glm::vec2 at;
+    std::string why;
+    if (!ui.PlanPress(start, at, why)) {
+        if (why != s.startBlocked) LogWarning("autopilot: the start control cannot be pressed: " + why);
+        s.startBlocked = why;
+        return true;
+    }
+    s.startBlocked.clear();
+    s.pointer->Down(at);
+    s.startPressed = true;
+    return true;
 }
 
 void Replan(MyGame& p) {
@@ -143,10 +171,16 @@ void Autopilot::OnBeforeFrame() {
     GameType state = Globals::Instance().CurGameType();
     if (state == GameType::GameReday) {
         Release();
+        if (s.startPressed) {
+            s.startPressed = false;  // this frame's release is the click
+            return;
+        }
         if (s.options.startRuns && s.mapRead && Time::timeAsDouble() - s.levelSeenAt >= s.options.lookSeconds)
-            if (GameCenter* center = GameCenter::Existing()) center->KSYX();
+            if (!PressStartControl(s))
+                if (GameCenter* center = GameCenter::Existing()) center->KSYX();
         return;
     }
+    s.startPressed = false;
     if (state != GameType::GameIng || !p->isMove || p->finishing() || !s.options.steer) {
         Release();
         return;

@@ -2,7 +2,6 @@
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
-#include "engine/core/script_commands.h"
 #include "game/data/app_data.h"
 #include "game/data/user.h"
 #include "game/frame/globals.h"
@@ -77,19 +76,5 @@ void GameCenter::KSYX() {
     player->KSYX();
 }
 
-// Script line "start": starts the run as the home screen's start control does, once the level
-// is prepared.
-void AddStartCommand() {
-    ScriptCommands::Register({"start", 0, 0, "start", nullptr, [](const std::vector<std::string>&) {
-                                  if (Globals::Instance().CurGameType() != GameType::GameReday) {
-                                      LogWarning("start: the level is not waiting for a start");
-                                      return;
-                                  }
-                                  if (GameCenter* center = GameCenter::Existing())
-                                      center->KSYX();
-                                  else
-                                      LogWarning("start: no level controller in the scene");
-                              }});
-}
 
 }  // namespace td

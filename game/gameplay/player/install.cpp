@@ -10,7 +10,6 @@ namespace td {
 void InstallPlayerComponents() {
     ComponentRegistry::Add<GameCenter>();
     ComponentRegistry::Add<MyGame>();
-    AddStartCommand();
     AddPlayerStateDump();
 }
 

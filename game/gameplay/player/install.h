@@ -1,13 +1,12 @@
 // The player module's install function: the runner (MyGame), the level controller
-// (GameCenter), the script line "start" and the player part of the state dump.
+// (GameCenter) and the player part of the state dump.
 #pragma once
 
 namespace td {
 
 void InstallPlayerComponents();
 
-// Parts of the install kept next to what they use (game_center.cpp, my_game.cpp).
-void AddStartCommand();
+// Part of the install kept next to what it uses (my_game.cpp).
 void AddPlayerStateDump();
 
 }  // namespace td

@@ -77,6 +77,48 @@ class UiMeshTest : public UiFixture {
     }
 };
 
+// Stands in for a text engine whose atlas doubles when a text needs a glyph that does not fit:
+// every quad's uv is written for the atlas size of the moment it was laid out.
+class GrowingGlyphs : public TextSource {
+  public:
+    TextLayout Layout(std::string_view utf8, const TextStyle& style, glm::vec2) override {
+        if (utf8 == "grow" && m_side < 64) m_side *= 2;
+        TextLayout l;
+        l.fontSize = style.fontSize;
+        l.quads.push_back({{0, 0}, {style.fontSize, style.fontSize}, {0, 0}, {16.f / m_side, 16.f / m_side}});
+        l.lines = 1;
+        return l;
+    }
+    const uint8_t* AtlasPixels() const override { return m_pixels.data(); }
+    int AtlasWidth() const override { return m_side; }
+    int AtlasHeight() const override { return m_side; }
+    uint64_t AtlasGeneration() const override { return uint64_t(m_side); }
+    float SpreadPixels() const override { return 6; }
+    float EmPixels() const override { return 32; }
+
+  private:
+    int m_side = 32;
+    std::vector<uint8_t> m_pixels = std::vector<uint8_t>(64 * 64, 0);
+};
+
+// A text drawn late in the pass grows the atlas: the texts before it must not keep glyph
+// coordinates of the smaller atlas in the mesh that is drawn.
+TEST_F(UiMeshTest, AnAtlasThatGrowsDuringThePassLeavesNoStaleGlyphs) {
+    TextSource::Set(std::make_shared<GrowingGlyphs>());
+    Load(R"(object Canvas
+  canvas
+  object First
+    rect anchor=bottom-left size=100,40 pivot=0,0
+    text "first" size=20
+  object Second
+    rect anchor=bottom-left size=100,40 pivot=0,0 pos=0,50
+    text "grow" size=20
+)");
+    const UiMesh& mesh = ui().BuildMesh();
+    ASSERT_FALSE(mesh.vertices().empty());
+    for (const UiVertex& v : mesh.vertices()) EXPECT_LE(v.uv.x, 16.f / 64 + 1e-6f) << "a glyph of the 32-pixel atlas";
+}
+
 TEST_F(UiMeshTest, SlicedBordersKeepTheirSizeAndShrinkTogetherWhenTheyDoNotFit) {
     GameObject* root = Load(R"(object Canvas
   canvas
@@ -220,41 +262,3 @@ TEST_F(UiMeshTest, DrawsImagesAndSignedDistanceTextOverTheScene) {
 
 }  // namespace
 }  // namespace td::ui::testing
-
-namespace td::ui {
-// A stand-in atlas with the text engine's atlas operations, to check the adapter passes them on.
-struct FakeAtlas {
-    uint8_t pixel = 7;
-    int grows = 0;
-    const uint8_t* Pixels() const { return &pixel; }
-    int Width() const { return 1 << grows; }
-    int Height() const { return 1; }
-    uint64_t Generation() const { return uint64_t(grows) + 10; }
-};
-TextLayout LayoutText(FakeAtlas& atlas, std::string_view utf8, const TextStyle& style, glm::vec2 box) {
-    ++atlas.grows;
-    TextLayout l;
-    l.fontSize = style.fontSize;
-    l.lines = int(utf8.size());
-    l.extent = box;
-    return l;
-}
-}  // namespace td::ui
-
-#include "engine/ui/glyph_atlas_source.h"
-
-TEST(GlyphAtlasSource, PassesTheTextEnginesLayoutAndAtlasThrough) {
-    using namespace td::ui;
-    auto atlas = std::make_shared<FakeAtlas>();
-    GlyphAtlasSource<FakeAtlas> source(atlas, 8, 48);
-    TextStyle style;
-    style.fontSize = 20;
-    TextLayout l = source.Layout("abc", style, {100, 50});
-    EXPECT_EQ(l.lines, 3);
-    EXPECT_EQ(l.fontSize, 20);
-    EXPECT_EQ(source.AtlasWidth(), 2);
-    EXPECT_EQ(source.AtlasGeneration(), 11u);
-    EXPECT_EQ(*source.AtlasPixels(), 7);
-    EXPECT_EQ(source.SpreadPixels(), 8);
-    EXPECT_EQ(source.EmPixels(), 48);
-}

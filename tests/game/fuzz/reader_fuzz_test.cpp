@@ -166,7 +166,7 @@ TEST_F(ReaderFuzz, EveryReaderSurvivesDamagedCopiesOfItsFiles) {
          fuzz::ProgressRecord, 800},
         {"app_record", {AppData().ToJson()}, fuzz::AppRecord, 800},
         {"sound", {ReadBytes(assets / "Sound/button.wav")}, fuzz::Sound, 1000},
-        {"script", {"# a run\n0.5 start\n1 network offline\n2.5 ad rewarded complete\n3 ad policy nofill,init=2\n"},
+        {"script", {"# a run\n0.5 network online\n1 network offline\n2.5 ad rewarded complete\n3 ad policy nofill,init=2\n"},
          fuzz::Script, 1000},
         {"event_rows", {EventStoreBytes()}, fuzz::EventRows, 150},
     };

@@ -1,7 +1,6 @@
-// The level flow around the run: the script's "start" line, what a tap does before and after a
-// run, the reset's effects on the player and the camera, a road that cannot be built, and the
-// player's part of the state dump.
-#include "engine/core/script_commands.h"
+// The level flow around the run: the start, what a tap does before and after a run when no
+// game screen is up, the reset's effects on the player and the camera, a road that cannot be
+// built, and the player's part of the state dump.
 #include "engine/core/state_dump.h"
 #include "engine/physics/character_controller.h"
 #include "engine/prefs/player_prefs.h"
@@ -14,18 +13,13 @@ namespace {
 
 using LevelFlowTest = RunTest;
 
-TEST_F(LevelFlowTest, TheStartLineStartsAPreparedLevelOnly) {
+// The home screen's start control is pressed in the screens' scenario tests; here the level
+// controller's start itself.
+TEST_F(LevelFlowTest, TheStartRunsAPreparedLevel) {
     MsgLog msgs;
     msgs.Listen(MsgTypeEnum::SetLuChengIngEvet);
-    const ScriptCommand* start = ScriptCommands::Find("start");
-    ASSERT_NE(start, nullptr);
-    std::vector<ScriptLine> lines;
-    std::string error;
-    EXPECT_TRUE(ScriptCommands::Parse("1.5 start\n", lines, error)) << error;
-    EXPECT_FALSE(ScriptCommands::Parse("1.5 start now\n", lines, error)) << "start takes no argument";
-
     ASSERT_EQ(State(), GameType::GameReday);
-    start->run({});
+    StartRun();
     EXPECT_EQ(State(), GameType::GameIng);
     MyGame& p = *player();
     EXPECT_TRUE(p.isMove);
@@ -33,10 +27,6 @@ TEST_F(LevelFlowTest, TheStartLineStartsAPreparedLevelOnly) {
     EXPECT_EQ(p.anima->GetCurrentStateInfo(0).name, "walk");
     Frames(3);
     EXPECT_EQ(msgs.entries.size(), 3u) << "one progress message every frame of the run";
-
-    ScopedLogCapture log;
-    start->run({});
-    EXPECT_TRUE(log->Contains("not waiting for a start"));
 }
 
 TEST_F(LevelFlowTest, ATapStartsTheWaitingRunAndAfterTheResultPreparesTheNextTry) {

@@ -3,6 +3,8 @@
 // must produce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/services/ad_mediation_helper.h"
 #include "game/services/interstitial_ad.h"
 #include "game/services/rewarded_video_ad.h"
@@ -132,7 +134,7 @@ const Case kRewardedCases[] = {
      {"Request 1", "Loaded 1", "Show 1", "FailedShow 1"},
      UnitState::None,
      {"奖励视频播放失败 unit-rewarded : The ad failed to display"}},
-    {"LoadFailureIsNotRetried",
+    {"LoadFailureAnswersAtOnce",
      AdFillMode::NoFill,
      {Step::Show},
      {"A:false@0!"},
@@ -183,13 +185,50 @@ TEST_F(FullscreenAdsTest, RewardedLoadFailureSendsTheLevelAndMessageAsAnError) {
     SetPolicy(AdFillMode::NoFill);
     User::Instance()->Data().level = 4;
     BringUpAds();
-    RunFor(30);
+    RunFor(1);
     auto errors = Events("error");
     ASSERT_EQ(errors.size(), 2u);  // the interstitial's and the rewarded ad's, one each
     EXPECT_EQ(errors[1].name, "Error");
     EXPECT_EQ(errors[1].text1, "load_RewardedVideoAD_Failed_zarvo：4:No fill");
     EXPECT_TRUE(log->Contains("load_RewardedVideoAD_Failed_zarvo：4:No fill Error"));
     EXPECT_EQ(net().StateOf(AdFormat::Rewarded, kRewardedUnit), UnitState::None);
+}
+
+// One failed load must not end ads for the session: each wrapper tries again after 2 s, then
+// 4 s, 8 s ..., and at once when the network comes back; a fill ends the retries.
+TEST_F(FullscreenAdsTest, AFailedLoadIsTriedAgainLaterAndAtOnceWhenTheNetworkReturns) {
+    SetPolicy(AdFillMode::NoFill);
+    BringUpAds();
+    auto requests = [this](const char* type) {
+        std::vector<std::string> events = AdEventsOf(type);
+        return int(std::count(events.begin(), events.end(), std::string("Request 1")));
+    };
+    ASSERT_EQ(requests("RewardedVideo"), 1);
+    ASSERT_EQ(requests("Interstitial"), 1);
+    RunFor(2.2);
+    EXPECT_EQ(requests("RewardedVideo"), 2) << "tried again after 2 s";
+    EXPECT_EQ(requests("Interstitial"), 2);
+    RunFor(2.2);
+    EXPECT_EQ(requests("RewardedVideo"), 2) << "the next wait is 4 s";
+    RunFor(2.2);
+    EXPECT_EQ(requests("RewardedVideo"), 3);
+    RunFor(0.5);
+    EXPECT_GT(RewardedVideoAD::Instance()->retryIn(), 7.0f);
+
+    SetNetworkReachable(false);
+    RunFor(0.5);
+    SetNetworkReachable(true);
+    RunFor(0.1);
+    EXPECT_EQ(requests("RewardedVideo"), 4) << "the network is back: at once";
+    EXPECT_EQ(requests("Interstitial"), 4);
+
+    SetPolicy(AdFillMode::Fill);
+    RunFor(20);
+    EXPECT_EQ(net().StateOf(AdFormat::Rewarded, kRewardedUnit), UnitState::Ready);
+    EXPECT_LT(RewardedVideoAD::Instance()->retryIn(), 0) << "a fill ends the retries";
+    int settled = requests("RewardedVideo");
+    RunFor(70);
+    EXPECT_EQ(requests("RewardedVideo"), settled);
 }
 
 // ---- interstitial ----
@@ -223,7 +262,7 @@ const Case kInterstitialCases[] = {
      {"Request 1", "Loaded 1", "Show 1", "Request 1", "Loaded 1"},
      UnitState::Ready,
      {"插屏展示失败 : unit-interstitial"}},
-    {"LoadFailureIsNotRetried",
+    {"LoadFailureAnswersAtOnce",
      AdFillMode::NoFill,
      {Step::Show},
      {"A:false@0!"},

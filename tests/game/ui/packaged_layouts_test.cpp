@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/world.h"
 #include "engine/render/sprite.h"
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PackagedLayouts, BuildWithoutProblems) {
-    InstallGameUi();
+    InstallGameModules();
     const std::string previousRoot = AssetDatabase::root();
     AssetDatabase::ClearOverlays();
     AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
