@@ -74,6 +74,12 @@ void Emit(RenderFrame& frame, DrawPass pass, std::vector<Item>& items) {
 
 }  // namespace
 
+uint64_t RenderFrame::triangleCount() const {
+    uint64_t n = 0;
+    for (const DrawBatch& b : batches) n += uint64_t(b.mesh ? b.mesh->triangleCount() : 0) * b.instanceCount;
+    return n;
+}
+
 std::shared_ptr<const Mesh> ShadowMesh() {
     static const std::shared_ptr<const Mesh> mesh = shapes::Plane(1.f, 1);
     return mesh;

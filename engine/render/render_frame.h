@@ -50,6 +50,9 @@ struct RenderFrame {
     std::vector<DrawInstance> instances;
     std::vector<DrawBatch> batches;  // in draw order
     uint32_t culled = 0;             // renderers outside the view
+
+    // Triangles the frame draws (every batch's mesh times its instances).
+    uint64_t triangleCount() const;
 };
 
 // The frame seen by `camera` (the main camera when null) with the given viewport aspect.
