@@ -74,6 +74,9 @@ public:
 
     // Bumped whenever this transform's local values change (physics uses it to tell manual moves).
     uint64_t version() const { return m_version; }
+    // Changes whenever the world pose may have changed (this transform's or an ancestor's local
+    // values, or its parent); equal stamps mean the same world matrix. Never 0.
+    uint64_t worldStamp() const { return WorldPose().stamp; }
 
     template <class L>
     static void DeclareFields(L&) {}  // the scene format writes transforms by hand

@@ -186,11 +186,13 @@ void World::Reparent(GameObject* go, GameObject* newParent) {
     if (wasActive != nowActive) {
         if (nowActive) Propagate(go, true);
         else {
-            // Left the active scene: disable as if deactivated.
+            // Left the active scene: disable as if deactivated, the children too (Propagate skips
+            // objects outside the scene, and the whole moved hierarchy is outside it by now).
             bool keep = go->m_inScene;
-            go->m_inScene = true;
+            ObjectHandle h = go->Handle();
+            SetInScene(go, true);
             Propagate(go, false);
-            go->m_inScene = keep;
+            if (auto* moved = static_cast<GameObject*>(HandleTable::Resolve(h))) SetInScene(moved, keep);
         }
     }
 }

@@ -13,6 +13,7 @@
 namespace td {
 
 class World;
+class RenderScene;
 
 enum class LightType { Directional = 0 };
 
@@ -32,10 +33,17 @@ class Light : public Component {
     }
 
     // The light used for rendering, or nullptr.
+    ~Light() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
     static Light* main();
     static Light* main(World& world);
     // The way the light travels, in world space (unit length).
     glm::vec3 direction() const;
+  private:
+    friend class RenderScene;
+    RenderScene* m_scene = nullptr;  // the world's list, once enabled there
 };
 
 struct RenderSettings {

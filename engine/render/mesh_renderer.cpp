@@ -1,13 +1,33 @@
 #include "engine/render/mesh_renderer.h"
 
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
+
 #include "engine/core/reflect.h"
+#include "engine/core/world.h"
 #include "engine/render/render_assets.h"
+#include "engine/render/render_scene.h"
 
 namespace td {
 
 TD_REGISTER_COMPONENT(MeshRenderer);
 
-std::shared_ptr<const Mesh> MeshRenderer::resolvedMesh() {
+MeshRenderer::~MeshRenderer() {
+    if (m_scene) m_scene->Remove(this);
+}
+
+void MeshRenderer::OnEnable() {
+    if (!m_scene) m_scene = &RenderScene::Of(World::Current());
+    m_scene->Add(this);
+}
+
+void MeshRenderer::OnDisable() {
+    if (m_scene) m_scene->Remove(this);
+}
+
+const std::shared_ptr<const Mesh>& MeshRenderer::resolvedMesh() {
     if (!m_meshResolved || m_meshName != mesh) {
         m_meshName = mesh;
         m_meshResolved = true;
@@ -16,7 +36,7 @@ std::shared_ptr<const Mesh> MeshRenderer::resolvedMesh() {
     return m_mesh;
 }
 
-std::shared_ptr<const Material> MeshRenderer::resolvedMaterial() {
+const std::shared_ptr<const Material>& MeshRenderer::resolvedMaterial() {
     if (!m_materialResolved || m_materialName != material) {
         m_materialName = material;
         m_materialResolved = true;
@@ -50,6 +70,45 @@ Bounds MeshRenderer::worldBounds() {
         return {p, p};
     }
     return TransformBounds(m->bounds(), world);
+}
+
+}  // namespace td
+
+namespace td {
+
+MeshRenderer::DrawState& MeshRenderer::UpdateDrawState() {
+    DrawState& d = m_draw;
+    const Mesh* mesh = resolvedMesh().get();
+    if (!mesh || mesh->indices.empty()) {
+        d.drawable = false;
+        d.mesh = mesh;
+        d.poseStamp = 0;
+        return d;
+    }
+    const Material* material = resolvedMaterial().get();
+    const uint64_t stamp = transform()->worldStamp();
+    if (stamp != d.poseStamp || mesh != d.mesh) {
+        const glm::mat4 model = transform()->localToWorldMatrix();
+        const glm::mat3 linear(model);
+        const float det = glm::determinant(linear);
+        d.poseStamp = stamp;
+        d.drawable = std::abs(det) >= 1e-12f;  // squashed flat: nothing to see
+        if (d.drawable) {
+            const bool mirrored = det < 0;
+            if (mirrored != d.mirrored || mesh != d.mesh) d.keyGeneration = 0;
+            d.mirrored = mirrored;
+            d.bounds = TransformBounds(mesh->bounds(), model);
+            const glm::mat3 normal = glm::transpose(glm::inverse(linear));
+            std::memcpy(d.model, glm::value_ptr(model), sizeof d.model);
+            std::memcpy(d.normal, glm::value_ptr(normal), sizeof d.normal);
+        }
+        d.mesh = mesh;
+    }
+    if (material != d.material) {
+        d.material = material;
+        d.keyGeneration = 0;
+    }
+    return d;
 }
 
 }  // namespace td

@@ -8,6 +8,10 @@
 //
 // A name that cannot be resolved is logged once: a missing mesh draws nothing, a missing or
 // malformed material falls back to the neutral default material.
+//
+// An enabled renderer on an active object is listed in its world's RenderScene, which the frame
+// build walks; what the build works out from the transform (matrices, the world box) is kept in
+// the renderer and only worked out again after the object moved or its mesh changed.
 #pragma once
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -20,6 +24,8 @@
 #include "engine/render/mesh.h"
 
 namespace td {
+
+class RenderScene;
 
 class MeshRenderer : public Component, public ColorTarget {
     TD_COMPONENT(MeshRenderer, Component)
@@ -36,15 +42,44 @@ class MeshRenderer : public Component, public ColorTarget {
             "castShadow", &MeshRenderer::castShadow);
     }
 
+    ~MeshRenderer() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void SetColor(const glm::vec4& rgba) override { color = rgba; }
 
     // The resolved mesh (nullptr: nothing to draw) and material (never null).
-    std::shared_ptr<const Mesh> resolvedMesh();
-    std::shared_ptr<const Material> resolvedMaterial();
+    const std::shared_ptr<const Mesh>& resolvedMesh();
+    const std::shared_ptr<const Material>& resolvedMaterial();
     // The world-space box around the mesh (empty at the object's position without a mesh).
     Bounds worldBounds();
 
+    // What the frame build needs of this renderer, kept between frames.
+    struct DrawState {
+        bool drawable = false;  // a mesh with triangles, not squashed flat
+        bool mirrored = false;  // a negative scale: the triangles' winding turns around
+        float model[16];        // column-major local-to-world
+        float normal[9];        // column-major normal matrix
+        Bounds bounds;          // the mesh's box in the world
+        // The batch of the mesh (and of the far mesh) in the render scene's numbering.
+        uint32_t key = 0, farKey = 0;
+        uint32_t keyGeneration = 0;  // 0: to be numbered again
+        // What the state was worked out for.
+        uint64_t poseStamp = 0;
+        const Mesh* mesh = nullptr;
+        const Mesh* farMesh = nullptr;
+        const Material* material = nullptr;
+    };
+    // The state brought up to date with the transform, the mesh and the material. Not drawable
+    // without a mesh (the material is then not resolved).
+    DrawState& UpdateDrawState();
+
   private:
+    friend class RenderScene;
+    static constexpr uint32_t kNotListed = ~uint32_t(0);
+    RenderScene* m_scene = nullptr;     // the world's list, once enabled there
+    uint32_t m_sceneIndex = kNotListed;  // where in it
+    DrawState m_draw;
+
     std::string m_meshName;
     std::string m_materialName;
     bool m_meshResolved = false;

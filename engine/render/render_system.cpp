@@ -4,6 +4,8 @@
 
 namespace td {
 
+RenderSystem::RenderSystem(World& world) : m_scene(RenderScene::Of(world)) {}
+
 RenderSystem& RenderSystem::Install(World& world) {
     world.SetRenderingEnabled(true);
     return world.OwnSystem<RenderSystem>();
@@ -28,7 +30,7 @@ void RenderSystem::Render() {
     if (!gl || !gl->initialized()) return;
     glm::ivec2 size = gl->target().size;
     float aspect = size.y > 0 ? float(size.x) / float(size.y) : 1.f;
-    RenderFrame frame = BuildRenderFrame(m_world, nullptr, aspect);
+    RenderFrame frame = BuildRenderFrame(m_scene, nullptr, aspect);
     gl->Draw(frame);
     m_stats = gl->stats();
     m_culled = frame.culled;
