@@ -36,6 +36,16 @@ const std::shared_ptr<const Mesh>& MeshRenderer::resolvedMesh() {
     return m_mesh;
 }
 
+const std::shared_ptr<const Mesh>& MeshRenderer::resolvedLodMesh() {
+    if (!m_lodMeshResolved || m_lodMeshName != lodMesh) {
+        m_lodMeshName = lodMesh;
+        m_lodMeshResolved = true;
+        m_lodMesh = lodMesh.empty() ? nullptr : RenderAssets::FindMesh(lodMesh);
+        if (m_lodMesh && m_lodMesh->indices.empty()) m_lodMesh = nullptr;
+    }
+    return m_lodMesh;
+}
+
 const std::shared_ptr<const Material>& MeshRenderer::resolvedMaterial() {
     if (!m_materialResolved || m_materialName != material) {
         m_materialName = material;
@@ -106,6 +116,11 @@ MeshRenderer::DrawState& MeshRenderer::UpdateDrawState() {
     }
     if (material != d.material) {
         d.material = material;
+        d.keyGeneration = 0;
+    }
+    const Mesh* farMesh = lodDistance > 0 ? resolvedLodMesh().get() : nullptr;
+    if (farMesh != d.farMesh) {
+        d.farMesh = farMesh;
         d.keyGeneration = 0;
     }
     return d;

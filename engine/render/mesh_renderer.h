@@ -34,12 +34,18 @@ class MeshRenderer : public Component, public ColorTarget {
     std::string material;
     glm::vec4 color{1};
     bool castShadow = false;
+    // Level of detail: at lodDistance or farther from the camera (to the centre of the object's
+    // box), lodMesh is drawn instead of mesh ("" or a distance of 0: always mesh). Culling, the
+    // blob shadow and the drawing order still go by mesh.
+    std::string lodMesh;
+    float lodDistance = 0.f;
 
     template <class L>
     static void DeclareFields(L& f) {
         Super::DeclareFields(f);
         f("mesh", &MeshRenderer::mesh)("material", &MeshRenderer::material)("color", &MeshRenderer::color)(
-            "castShadow", &MeshRenderer::castShadow);
+            "castShadow", &MeshRenderer::castShadow)("lodMesh", &MeshRenderer::lodMesh)("lodDistance",
+                                                                                      &MeshRenderer::lodDistance);
     }
 
     ~MeshRenderer() override;
@@ -47,8 +53,10 @@ class MeshRenderer : public Component, public ColorTarget {
     void OnDisable() override;
     void SetColor(const glm::vec4& rgba) override { color = rgba; }
 
-    // The resolved mesh (nullptr: nothing to draw) and material (never null).
+    // The resolved mesh (nullptr: nothing to draw), far mesh (nullptr: none) and material (never
+    // null).
     const std::shared_ptr<const Mesh>& resolvedMesh();
+    const std::shared_ptr<const Mesh>& resolvedLodMesh();
     const std::shared_ptr<const Material>& resolvedMaterial();
     // The world-space box around the mesh (empty at the object's position without a mesh).
     Bounds worldBounds();
@@ -81,10 +89,13 @@ class MeshRenderer : public Component, public ColorTarget {
     DrawState m_draw;
 
     std::string m_meshName;
+    std::string m_lodMeshName;
     std::string m_materialName;
     bool m_meshResolved = false;
+    bool m_lodMeshResolved = false;
     bool m_materialResolved = false;
     std::shared_ptr<const Mesh> m_mesh;
+    std::shared_ptr<const Mesh> m_lodMesh;
     std::shared_ptr<const Material> m_material;
 };
 

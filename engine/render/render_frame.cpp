@@ -46,6 +46,7 @@ struct Seen {
     MeshRenderer* renderer;
     const MeshRenderer::DrawState* state;
     uint32_t key;
+    bool far;  // drawn with its far mesh
     glm::vec4 color;
 };
 struct SeenTransparent {
@@ -60,7 +61,7 @@ struct Scratch {
     std::vector<SeenTransparent> transparent;
     std::vector<DrawInstance> shadows;
     std::vector<uint32_t> count;       // opaque instances per key
-    std::vector<MeshRenderer*> first;  // the first opaque renderer of each key
+    std::vector<const Seen*> first;  // the first opaque renderer of each key
     std::vector<uint32_t> used;        // keys with opaque instances, in draw order
 };
 Scratch& TheScratch() {
@@ -68,10 +69,11 @@ Scratch& TheScratch() {
     return s;
 }
 
-DrawBatch MakeBatch(DrawPass pass, MeshRenderer* r, bool mirrored, uint32_t first, uint32_t count) {
+DrawBatch MakeBatch(DrawPass pass, const Seen& s, bool mirrored, uint32_t first, uint32_t count) {
+    MeshRenderer* r = s.renderer;
     DrawBatch batch;
     batch.pass = pass;
-    batch.mesh = r->resolvedMesh();
+    batch.mesh = s.far ? r->resolvedLodMesh() : r->resolvedMesh();
     batch.material = r->resolvedMaterial();
     batch.mirrored = mirrored;
     batch.firstInstance = first;
@@ -170,9 +172,15 @@ RenderFrame BuildRenderFrame(RenderScene& scene, Camera* camera, float aspect) {
         }
         if (d.keyGeneration != generation) {
             d.key = scene.KeyIndex(d.material->id(), d.mesh->id(), d.mirrored);
+            d.farKey = d.farMesh ? scene.KeyIndex(d.material->id(), d.farMesh->id(), d.mirrored) : d.key;
             d.keyGeneration = generation;
         }
-        const Seen seen{r, &d, d.key, color};
+        bool far = false;
+        if (d.farMesh) {
+            const glm::vec3 toObject = wb.center() - frame.cameraPosition;
+            far = glm::dot(toObject, toObject) >= r->lodDistance * r->lodDistance;
+        }
+        const Seen seen{r, &d, far ? d.farKey : d.key, far, color};
         if (d.material->transparent || color.a < 0.999f) {
             const float depth = glm::dot(wb.center() - frame.cameraPosition, viewAxis);
             sc.transparent.push_back({seen, depth, uint32_t(sc.transparent.size())});
@@ -188,7 +196,7 @@ RenderFrame BuildRenderFrame(RenderScene& scene, Camera* camera, float aspect) {
     sc.used.clear();
     for (const Seen& s : sc.opaque)
         if (sc.count[s.key]++ == 0) {
-            sc.first[s.key] = s.renderer;
+            sc.first[s.key] = &s;
             sc.used.push_back(s.key);
         }
     std::sort(sc.used.begin(), sc.used.end(), [&keys](uint32_t a, uint32_t b) {
@@ -202,7 +210,7 @@ RenderFrame BuildRenderFrame(RenderScene& scene, Camera* camera, float aspect) {
     frame.batches.reserve(sc.used.size() + 1 + sc.transparent.size());
     uint32_t next = 0;
     for (uint32_t k : sc.used) {
-        frame.batches.push_back(MakeBatch(DrawPass::Opaque, sc.first[k], keys[k].mirrored, next, sc.count[k]));
+        frame.batches.push_back(MakeBatch(DrawPass::Opaque, *sc.first[k], keys[k].mirrored, next, sc.count[k]));
         sc.count[k] = next;  // from here on: where the key's next instance goes
         next += frame.batches.back().instanceCount;
     }
@@ -233,7 +241,7 @@ RenderFrame BuildRenderFrame(RenderScene& scene, Camera* camera, float aspect) {
             const Seen& s = sc.transparent[j].seen;
             SetInstance(frame.instances[next + (j - i)], *s.state, s.color);
         }
-        frame.batches.push_back(MakeBatch(DrawPass::Transparent, head.renderer, keys[head.key].mirrored, next,
+        frame.batches.push_back(MakeBatch(DrawPass::Transparent, head, keys[head.key].mirrored, next,
                                           uint32_t(j - i)));
         next += uint32_t(j - i);
         i = j;
