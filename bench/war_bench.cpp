@@ -25,6 +25,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/render_frame.h"
+#include "engine/render/render_scene.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/data/app_data.h"
 #include "game/frame/app_const.h"
@@ -184,6 +185,7 @@ void BusiestFrames(benchmark::State& state, int blueCount, int redCount, bool bu
     int liveAtStart = 0;
     int contacts = 0;
     double tickTime = 0, buildTime = 0;
+    size_t listed = 0, drawn = 0;
     uint64_t triangles = 0;
     for (auto _ : state) {
         if (!scene || frames == 60) {
@@ -204,6 +206,8 @@ void BusiestFrames(benchmark::State& state, int blueCount, int redCount, bool bu
             td::RenderFrame f = td::BuildRenderFrame(*scene->world, nullptr, 750.f / 1334.f);
             buildTime += CpuNow() - t;
             triangles = std::max(triangles, f.triangleCount());
+            listed = td::RenderScene::Of(*scene->world).renderers().size();
+            drawn = f.instances.size();
             benchmark::DoNotOptimize(f.instances.data());
         }
         ++frames;
@@ -216,6 +220,8 @@ void BusiestFrames(benchmark::State& state, int blueCount, int redCount, bool bu
     if (build) {
         state.counters["build_ms"] = buildTime / n * 1e3;
         state.counters["triangles"] = double(triangles);
+        state.counters["renderers"] = double(listed);
+        state.counters["instances"] = double(drawn);
     }
 }
 

@@ -149,6 +149,7 @@ std::unique_ptr<GameObject> World::Detach(GameObject* go) {
             auto p = std::move(list[i]);
             list.erase(list.begin() + long(i));
             go->m_parent = nullptr;
+            Transform::HierarchyChanged();
             return p;
         }
     }
@@ -178,6 +179,7 @@ void World::Reparent(GameObject* go, GameObject* newParent) {
     SetInScene(go, inScene);
     if (newParent) {
         go->m_parent = newParent;
+        Transform::HierarchyChanged();
         newParent->m_children.push_back(std::move(owned));
     } else {
         (inScene ? m_roots : m_templates).push_back(std::move(owned));
@@ -261,6 +263,7 @@ GameObject* World::Instantiate(const GameObject* original, Transform* parent, bo
     GameObject* p = parent ? parent->gameObject() : nullptr;
     if (p) {
         root->m_parent = p;
+        Transform::HierarchyChanged();
         p->m_children.push_back(std::move(owned));
     } else {
         m_roots.push_back(std::move(owned));

@@ -14,6 +14,20 @@ namespace td {
 
 TD_REGISTER_COMPONENT(MeshRenderer);
 
+namespace {
+// Whether a name is still the one resolved, asked three times per renderer and frame: a plain
+// loop over a few dozen characters costs less than std::string's call into memcmp.
+bool SameName(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    for (size_t i = n; i-- > 0;)  // names share their folders: the ends differ first
+        if (x[i] != y[i]) return false;
+    return true;
+}
+}  // namespace
+
 MeshRenderer::~MeshRenderer() {
     if (m_scene) m_scene->Remove(this);
 }
@@ -28,7 +42,7 @@ void MeshRenderer::OnDisable() {
 }
 
 const std::shared_ptr<const Mesh>& MeshRenderer::resolvedMesh() {
-    if (!m_meshResolved || m_meshName != mesh) {
+    if (!m_meshResolved || !SameName(m_meshName, mesh)) {
         m_meshName = mesh;
         m_meshResolved = true;
         m_mesh = mesh.empty() ? nullptr : RenderAssets::FindMesh(mesh);
@@ -37,7 +51,7 @@ const std::shared_ptr<const Mesh>& MeshRenderer::resolvedMesh() {
 }
 
 const std::shared_ptr<const Mesh>& MeshRenderer::resolvedLodMesh() {
-    if (!m_lodMeshResolved || m_lodMeshName != lodMesh) {
+    if (!m_lodMeshResolved || !SameName(m_lodMeshName, lodMesh)) {
         m_lodMeshName = lodMesh;
         m_lodMeshResolved = true;
         m_lodMesh = lodMesh.empty() ? nullptr : RenderAssets::FindMesh(lodMesh);
@@ -47,7 +61,7 @@ const std::shared_ptr<const Mesh>& MeshRenderer::resolvedLodMesh() {
 }
 
 const std::shared_ptr<const Material>& MeshRenderer::resolvedMaterial() {
-    if (!m_materialResolved || m_materialName != material) {
+    if (!m_materialResolved || !SameName(m_materialName, material)) {
         m_materialName = material;
         m_materialResolved = true;
         m_material = material.empty() ? nullptr : RenderAssets::FindMaterial(material);
@@ -57,19 +71,14 @@ const std::shared_ptr<const Material>& MeshRenderer::resolvedMaterial() {
 }
 
 Bounds TransformBounds(const Bounds& local, const glm::mat4& m) {
-    Bounds out;
-    for (int i = 0; i < 8; ++i) {
-        glm::vec3 corner((i & 1) ? local.max.x : local.min.x, (i & 2) ? local.max.y : local.min.y,
-                         (i & 4) ? local.max.z : local.min.z);
-        glm::vec3 p = glm::vec3(m * glm::vec4(corner, 1));
-        if (i == 0) {
-            out.min = out.max = p;
-        } else {
-            out.min = glm::min(out.min, p);
-            out.max = glm::max(out.max, p);
-        }
-    }
-    return out;
+    // The box's centre moves with the matrix; each world half-extent is the sum of the local
+    // half-extents along the matrix's columns, taken positive (the eight corners' spread).
+    const glm::vec3 c = (local.min + local.max) * 0.5f;
+    const glm::vec3 e = (local.max - local.min) * 0.5f;
+    const glm::vec3 wc = glm::vec3(m[0]) * c.x + glm::vec3(m[1]) * c.y + glm::vec3(m[2]) * c.z + glm::vec3(m[3]);
+    const glm::vec3 we =
+        glm::abs(glm::vec3(m[0])) * e.x + glm::abs(glm::vec3(m[1])) * e.y + glm::abs(glm::vec3(m[2])) * e.z;
+    return {wc - we, wc + we};
 }
 
 Bounds MeshRenderer::worldBounds() {

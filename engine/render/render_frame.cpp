@@ -154,15 +154,12 @@ RenderFrame BuildRenderFrame(RenderScene& scene, Camera* camera, float aspect) {
             glm::vec3 size = wb.size();
             float diameter = std::max(size.x, size.z) * RenderSettings::shadowScale;
             if (alpha > 0.002f && diameter > 0) {
-                glm::vec3 c = wb.center();
-                glm::mat4 sm = glm::translate(glm::mat4(1), glm::vec3(c.x, groundY + 0.002f, c.z)) *
-                               glm::scale(glm::mat4(1), glm::vec3(diameter, 1, diameter));
-                DrawInstance& s = sc.shadows.emplace_back();
-                const glm::mat3 identity(1);
-                const glm::vec4 shade(0, 0, 0, alpha);
-                std::memcpy(s.model, glm::value_ptr(sm), sizeof s.model);
-                std::memcpy(s.normal, glm::value_ptr(identity), sizeof s.normal);
-                std::memcpy(s.color, glm::value_ptr(shade), sizeof s.color);
+                // The disc scaled to the footprint, lying at the ground under the box's centre.
+                const glm::vec3 c = wb.center();
+                sc.shadows.push_back(DrawInstance{{diameter, 0, 0, 0, 0, 1, 0, 0, 0, 0, diameter, 0, c.x,
+                                                   groundY + 0.002f, c.z, 1},
+                                                  {1, 0, 0, 0, 1, 0, 0, 0, 1},
+                                                  {0, 0, 0, alpha}});
             }
         }
 
