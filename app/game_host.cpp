@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/app/session_close.h"
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/app_hooks.h"
@@ -89,10 +90,8 @@ void GameHost::Shutdown() {
     m_started = false;
     AppHooks::RunShutdown();
     m_world.reset();
-    AudioMixer::Shutdown();
     Input::SetSource(nullptr);
-    PlayerPrefs::Close();
-    logging::Flush();
+    CloseAudioAndStores();
 }
 
 }  // namespace td

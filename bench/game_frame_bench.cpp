@@ -2,7 +2,8 @@
 // the figures, the war) and the building of the render frame the window would draw from it, as
 // the scene's own camera and light see it (750 x 1334, a phone held upright). Measured on the
 // busiest road and its war, frame by frame; goals: a run frame with its build under 60 us, its
-// slowest 1% under 60 us and its worst under 0.2 ms without the build.
+// slowest 1% under 60 us and its worst under 0.2 ms without the build. And the shutdown after the
+// war (goal: under 50 ms).
 //
 // Headless runs draw nothing, so the build is called here after each frame exactly as the render
 // system calls it at frame step 8.
@@ -10,12 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/assets/asset_database.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/render/render_frame.h"
 #include "game/data/app_data.h"
 #include "game/data/user.h"
@@ -25,6 +28,7 @@
 #include "game/gameplay/player/game_center.h"
 #include "game/gameplay/player/my_game.h"
 #include "game/gameplay/road/road_format.h"
+#include "platform/outside_services.h"
 
 namespace td {
 namespace {
@@ -185,6 +189,40 @@ void BM_GameRoadAndWarFrames(benchmark::State& state) {
     state.SetLabel("road " + std::to_string(road));
 }
 BENCHMARK(BM_GameRoadAndWarFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Closing the game after the busiest road's war, as the host does: the shutdown hooks (the event
+// store commits), the scene's teardown, the audio output closed while the preferences are
+// committed. Goal: under 50 ms of wall time after the last frame.
+void BM_ShutdownAfterWar(benchmark::State& state) {
+    int road = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            AudioMixer::Open({"dummy"});  // as a headless host does; the window opens the real device
+            Session s("shutdown");
+            OutsideServices::OpenEventStore(s.profile.string());
+            if (road == 0) road = BusiestRoad();
+            g_warFinished = false;
+            MsgMng::AddListener(MsgTypeEnum::GameFinish, MsgHandler::Static(&OnGameFinish, &g_listenKey));
+            s.Begin(road, 10);
+            for (int i = 0; i < 60 * 240 && !g_warFinished; ++i) s.runner.Frame();
+            MsgMng::RemoveListener(MsgTypeEnum::GameFinish, MsgHandler::Static(&OnGameFinish, &g_listenKey));
+            if (!g_warFinished) state.SkipWithError("the war did not finish");
+            state.ResumeTiming();
+            const auto t0 = std::chrono::steady_clock::now();
+            s.runner.Stop();
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["worst_ms"] = times.back() * 1e3;
+    state.SetLabel("road " + std::to_string(road));
+}
+BENCHMARK(BM_ShutdownAfterWar)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 }  // namespace td
