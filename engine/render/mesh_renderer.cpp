@@ -14,19 +14,26 @@ namespace td {
 
 TD_REGISTER_COMPONENT(MeshRenderer);
 
-namespace {
-// Whether a name is still the one resolved, asked three times per renderer and frame: a plain
-// loop over a few dozen characters costs less than std::string's call into memcmp.
-bool SameName(const std::string& a, const std::string& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* x = a.data();
-    const char* y = b.data();
+bool MeshRenderer::KeptName::Same(const std::string& name) const {
+    const size_t n = name.size();
+    if (n > kInline) return m_long == name;
+    if (n != m_size) return false;
+    const char* x = name.data();
     for (size_t i = n; i-- > 0;)  // names share their folders: the ends differ first
-        if (x[i] != y[i]) return false;
+        if (x[i] != m_text[i]) return false;
     return true;
 }
-}  // namespace
+
+void MeshRenderer::KeptName::Keep(const std::string& name) {
+    if (name.size() > kInline) {
+        m_long = name;
+        m_size = uint8_t(kInline + 1);
+    } else {
+        std::memcpy(m_text, name.data(), name.size());
+        m_size = uint8_t(name.size());
+        m_long.clear();
+    }
+}
 
 MeshRenderer::~MeshRenderer() {
     if (m_scene) m_scene->Remove(this);
@@ -42,8 +49,8 @@ void MeshRenderer::OnDisable() {
 }
 
 const std::shared_ptr<const Mesh>& MeshRenderer::resolvedMesh() {
-    if (!m_meshResolved || !SameName(m_meshName, mesh)) {
-        m_meshName = mesh;
+    if (!m_meshResolved || !m_meshName.Same(mesh)) {
+        m_meshName.Keep(mesh);
         m_meshResolved = true;
         m_mesh = mesh.empty() ? nullptr : RenderAssets::FindMesh(mesh);
     }
@@ -51,8 +58,8 @@ const std::shared_ptr<const Mesh>& MeshRenderer::resolvedMesh() {
 }
 
 const std::shared_ptr<const Mesh>& MeshRenderer::resolvedLodMesh() {
-    if (!m_lodMeshResolved || !SameName(m_lodMeshName, lodMesh)) {
-        m_lodMeshName = lodMesh;
+    if (!m_lodMeshResolved || !m_lodMeshName.Same(lodMesh)) {
+        m_lodMeshName.Keep(lodMesh);
         m_lodMeshResolved = true;
         m_lodMesh = lodMesh.empty() ? nullptr : RenderAssets::FindMesh(lodMesh);
         if (m_lodMesh && m_lodMesh->indices.empty()) m_lodMesh = nullptr;
@@ -61,8 +68,8 @@ const std::shared_ptr<const Mesh>& MeshRenderer::resolvedLodMesh() {
 }
 
 const std::shared_ptr<const Material>& MeshRenderer::resolvedMaterial() {
-    if (!m_materialResolved || !SameName(m_materialName, material)) {
-        m_materialName = material;
+    if (!m_materialResolved || !m_materialName.Same(material)) {
+        m_materialName.Keep(material);
         m_materialResolved = true;
         m_material = material.empty() ? nullptr : RenderAssets::FindMaterial(material);
         if (!m_material) m_material = Material::Default();

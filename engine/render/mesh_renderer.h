@@ -88,9 +88,22 @@ class MeshRenderer : public Component, public ColorTarget {
     uint32_t m_sceneIndex = kNotListed;  // where in it
     DrawState m_draw;
 
-    std::string m_meshName;
-    std::string m_lodMeshName;
-    std::string m_materialName;
+    // A name as it was resolved, kept in the renderer itself: the build compares three names a
+    // renderer and frame, and a second string on the heap would cost a cache miss each time.
+    class KeptName {
+      public:
+        bool Same(const std::string& name) const;
+        void Keep(const std::string& name);
+
+      private:
+        static constexpr size_t kInline = 47;
+        char m_text[kInline];
+        uint8_t m_size = 0;
+        std::string m_long;  // names longer than kInline
+    };
+    KeptName m_meshName;
+    KeptName m_lodMeshName;
+    KeptName m_materialName;
     bool m_meshResolved = false;
     bool m_lodMeshResolved = false;
     bool m_materialResolved = false;
