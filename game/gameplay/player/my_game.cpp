@@ -143,6 +143,7 @@ void MyGame::Start() {
     CollectDigits();
     SetMyNumberShow(MyNumber);
     GetHuoDePiFuJinDu();
+    PrewarmRunEffects();
 }
 
 void MyGame::CollectDigits() {

@@ -47,6 +47,16 @@ void MyGame::AddEffectOnPlayer(const char* path, float seconds) {
         fx->AddEffect(gameObject(), true, path, seconds, kNoRotation, false, true);
 }
 
+void MyGame::PrewarmRunEffects() {
+    EffectManager* fx = Globals::Instance().effectMng();
+    if (!fx) return;
+    // As many sparks as a fast plate has burning at once (one every other frame for 0.8 s), and a
+    // few of the gates' and the obstacles' effects.
+    fx->Prewarm(kEffectSpark, 24);
+    fx->Prewarm(kEffectGet, 2);
+    fx->Prewarm(kEffectCollision, 4);
+}
+
 void MyGame::AddEffectAt(const char* path, const glm::vec3& pos, float seconds) {
     if (auto* fx = Globals::Instance().effectMng()) fx->AddEffect(pos, path, seconds, kNoRotation, true);
 }
