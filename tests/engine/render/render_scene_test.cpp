@@ -200,10 +200,18 @@ TEST_F(RenderStateTest, TheKeptStateFollowsMovesParentsMeshesAndMaterials) {
     EXPECT_FLOAT_EQ(f.instances[0].model[12], -1.f);
     EXPECT_TRUE(f.batches[0].mirrored) << "a parent's mirroring scale";
 
-    const uint64_t boxId = f.batches[0].mesh->id();
-    r->mesh = "builtin:sphere";
-    f = Build();
-    EXPECT_NE(f.batches[0].mesh->id(), boxId) << "a new mesh name";
+    // New names, also of the same length (a string written over in place) and long ones.
+    uint64_t lastId = f.batches[0].mesh->id();
+    std::string lows;
+    for (int i = 0; i < 10; ++i) lows += ":low";
+    for (const std::string& name : {std::string("builtin:cube"), std::string("builtin:quad"),
+                                    "builtin:box" + lows, "builtin:sphere" + lows, std::string("builtin:sphere")}) {
+        r->mesh = name;
+        f = Build();
+        ASSERT_EQ(f.batches.size(), 1u) << name;
+        EXPECT_NE(f.batches[0].mesh->id(), lastId) << "a new mesh name: " << name;
+        lastId = f.batches[0].mesh->id();
+    }
     r->material = "builtin:missing-material-falls-back";
     f = Build();
     ASSERT_EQ(f.batches.size(), 1u);
