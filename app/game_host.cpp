@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/game_modules.h"
+#include "engine/app/session_close.h"
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/app_hooks.h"
@@ -125,9 +126,7 @@ void GameHost::Shutdown() {
     AppHooks::RunShutdown();
     m_world.reset();
     ui::TextSource::Set(nullptr);
-    AudioMixer::Shutdown();
-    PlayerPrefs::Close();
-    logging::Flush();
+    CloseAudioAndStores();
 }
 
 }  // namespace td

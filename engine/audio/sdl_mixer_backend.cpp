@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kOutputFrequency = 44100;
 constexpr int kOutputChannels = 2;
-constexpr int kChunkFrames = 1024;
+// 5.8 ms a buffer. SDL lets its audio device drain for two buffers (and finish the one being
+// waited for) before closing it, so the buffer size sets how long the game takes to quit.
+constexpr int kChunkFrames = 256;
 constexpr int kInitialChannels = 16;
 
 // Each successful opening gets a number; data decoded under one opening is never played under

@@ -48,17 +48,29 @@ glm::vec3 QuatToEuler(const glm::quat& qIn) {
     return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
+// Bumped by every change of any transform's local values or parent. A pose checked since the last
+// bump is still right, so a frame's reads after the last move (the render build: three renderers
+// a figure, each reading up the same chain) do not walk up the chain again.
+uint64_t Transform::s_poseEpoch = 1;
+
+void Transform::HierarchyChanged() {
+    ++s_poseEpoch;
+}
+
 void Transform::SetLocalPosition(const glm::vec3& p) {
     m_localPosition = p;
     ++m_version;
+    ++s_poseEpoch;
 }
 void Transform::SetLocalRotation(const glm::quat& q) {
     m_localRotation = glm::normalize(q);
     ++m_version;
+    ++s_poseEpoch;
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
     m_localScale = s;
     ++m_version;
+    ++s_poseEpoch;
 }
 
 Transform* Transform::parent() const {
@@ -79,9 +91,11 @@ float SafeInverse(float s) { return std::abs(s) < 1e-12f ? 0.f : 1.f / s; }
 }  // namespace
 
 const Transform::Pose& Transform::WorldPose() const {
+    Pose& w = m_pose;
+    if (w.epoch == s_poseEpoch) return w;
     const Transform* p = parent();
     const Pose* up = p ? &p->WorldPose() : nullptr;
-    Pose& w = m_pose;
+    w.epoch = s_poseEpoch;
     if (w.localVersion == m_version && w.parent == p && (!up || w.parentStamp == up->stamp)) return w;
     if (up) {
         w.origin = p->LinearOfCheckedPose() * m_localPosition + up->origin;

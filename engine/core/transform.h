@@ -74,6 +74,12 @@ public:
 
     // Bumped whenever this transform's local values change (physics uses it to tell manual moves).
     uint64_t version() const { return m_version; }
+    // Changes whenever the world pose may have changed (this transform's or an ancestor's local
+    // values, or its parent); equal stamps mean the same world matrix. Never 0.
+    uint64_t worldStamp() const { return WorldPose().stamp; }
+    // For the world, whenever it gives an object another parent (or none) behind the setters'
+    // back: poses checked before are checked again.
+    static void HierarchyChanged();
 
     template <class L>
     static void DeclareFields(L&) {}  // the scene format writes transforms by hand
@@ -88,6 +94,7 @@ private:
         glm::quat rotation{1, 0, 0, 0};  // the local rotations up the chain, multiplied
         glm::vec3 scale{1};              // the local scales up the chain, multiplied
         uint64_t stamp = 0;              // new whenever the pose is worked out again
+        uint64_t epoch = 0;              // the pose epoch it was last checked in
         uint64_t localVersion = ~uint64_t(0);
         const Transform* parent = nullptr;
         uint64_t parentStamp = 0;
@@ -102,6 +109,7 @@ private:
         uint64_t inverseStamp = 0;
     };
     const Pose& WorldPose() const;
+    static uint64_t s_poseEpoch;
     // The pose's linear part; the pose (and so the chain above) must have just been checked.
     const glm::mat3& LinearOfCheckedPose() const;
     // The pose with its inverse worked out.

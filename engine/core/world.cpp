@@ -149,6 +149,7 @@ std::unique_ptr<GameObject> World::Detach(GameObject* go) {
             auto p = std::move(list[i]);
             list.erase(list.begin() + long(i));
             go->m_parent = nullptr;
+            Transform::HierarchyChanged();
             return p;
         }
     }
@@ -178,6 +179,7 @@ void World::Reparent(GameObject* go, GameObject* newParent) {
     SetInScene(go, inScene);
     if (newParent) {
         go->m_parent = newParent;
+        Transform::HierarchyChanged();
         newParent->m_children.push_back(std::move(owned));
     } else {
         (inScene ? m_roots : m_templates).push_back(std::move(owned));
@@ -186,11 +188,13 @@ void World::Reparent(GameObject* go, GameObject* newParent) {
     if (wasActive != nowActive) {
         if (nowActive) Propagate(go, true);
         else {
-            // Left the active scene: disable as if deactivated.
+            // Left the active scene: disable as if deactivated, the children too (Propagate skips
+            // objects outside the scene, and the whole moved hierarchy is outside it by now).
             bool keep = go->m_inScene;
-            go->m_inScene = true;
+            ObjectHandle h = go->Handle();
+            SetInScene(go, true);
             Propagate(go, false);
-            go->m_inScene = keep;
+            if (auto* moved = static_cast<GameObject*>(HandleTable::Resolve(h))) SetInScene(moved, keep);
         }
     }
 }
@@ -259,6 +263,7 @@ GameObject* World::Instantiate(const GameObject* original, Transform* parent, bo
     GameObject* p = parent ? parent->gameObject() : nullptr;
     if (p) {
         root->m_parent = p;
+        Transform::HierarchyChanged();
         p->m_children.push_back(std::move(owned));
     } else {
         m_roots.push_back(std::move(owned));

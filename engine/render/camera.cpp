@@ -6,8 +6,22 @@
 #include "engine/core/platform_info.h"
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
+#include "engine/render/render_scene.h"
 
 namespace td {
+
+Camera::~Camera() {
+    if (m_scene) m_scene->Remove(this);
+}
+
+void Camera::OnEnable() {
+    if (!m_scene) m_scene = &RenderScene::Of(World::Current());
+    m_scene->Add(this);
+}
+
+void Camera::OnDisable() {
+    if (m_scene) m_scene->Remove(this);
+}
 
 Camera* Camera::main() {
     World* world = World::CurrentOrNull();
@@ -15,14 +29,7 @@ Camera* Camera::main() {
 }
 
 Camera* Camera::main(World& world) {
-    Camera* tagged = nullptr;
-    Camera* any = nullptr;
-    for (Camera* c : world.FindObjectsOfType<Camera>()) {
-        if (!c->isActiveAndEnabled() || c->IsDestroying()) continue;
-        if (c->CompareTag("MainCamera") && (!tagged || c->depth < tagged->depth)) tagged = c;
-        if (!any || c->depth < any->depth) any = c;
-    }
-    return tagged ? tagged : any;
+    return RenderScene::Of(world).mainCamera();
 }
 
 glm::mat4 Camera::viewMatrix() const {

@@ -17,6 +17,7 @@
 namespace td {
 
 class World;
+class RenderScene;
 
 struct Ray {
     glm::vec3 origin{0};
@@ -49,6 +50,10 @@ class Camera : public Component {
             "fogEnd", &Camera::fogEnd);
     }
 
+    ~Camera() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
     static Camera* main();
     static Camera* main(World& world);
 
@@ -60,6 +65,9 @@ class Camera : public Component {
     glm::vec3 ScreenToWorldPoint(const glm::vec3& screen) const;
     Ray ScreenPointToRay(const glm::vec2& screen) const;
     float aspect() const;
+  private:
+    friend class RenderScene;
+    RenderScene* m_scene = nullptr;  // the world's list, once enabled there
 };
 
 }  // namespace td

@@ -4,8 +4,22 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
+#include "engine/render/render_scene.h"
 
 namespace td {
+
+Light::~Light() {
+    if (m_scene) m_scene->Remove(this);
+}
+
+void Light::OnEnable() {
+    if (!m_scene) m_scene = &RenderScene::Of(World::Current());
+    m_scene->Add(this);
+}
+
+void Light::OnDisable() {
+    if (m_scene) m_scene->Remove(this);
+}
 
 Light* Light::main() {
     World* world = World::CurrentOrNull();
@@ -13,9 +27,7 @@ Light* Light::main() {
 }
 
 Light* Light::main(World& world) {
-    for (Light* l : world.FindObjectsOfType<Light>())
-        if (l->isActiveAndEnabled() && !l->IsDestroying()) return l;
-    return nullptr;
+    return RenderScene::Of(world).mainLight();
 }
 
 glm::vec3 Light::direction() const {

@@ -1,6 +1,7 @@
-// Light: the scene's one directional light (the first active, enabled one found). It shines
-// along its transform's +Z with colour * intensity; ambientColor lights every lit surface from
-// all sides, a little brighter from above than from below, so shadowed sides never go black.
+// Light: the scene's one directional light (of the active, enabled ones, the one enabled first).
+// It shines along its transform's +Z with colour * intensity; ambientColor lights every lit
+// surface from all sides, a little brighter from above than from below, so shadowed sides never
+// go black.
 // A scene without a light is lit by a default one from above, in front and to the left.
 //
 // RenderSettings holds the scene-wide switches of blob shadows.
@@ -13,6 +14,7 @@
 namespace td {
 
 class World;
+class RenderScene;
 
 enum class LightType { Directional = 0 };
 
@@ -32,10 +34,17 @@ class Light : public Component {
     }
 
     // The light used for rendering, or nullptr.
+    ~Light() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
     static Light* main();
     static Light* main(World& world);
     // The way the light travels, in world space (unit length).
     glm::vec3 direction() const;
+  private:
+    friend class RenderScene;
+    RenderScene* m_scene = nullptr;  // the world's list, once enabled there
 };
 
 struct RenderSettings {

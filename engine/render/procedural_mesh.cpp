@@ -1,6 +1,8 @@
 #include "engine/render/procedural_mesh.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -208,6 +210,83 @@ std::shared_ptr<Mesh> RoundedBox(const glm::vec3& size, float radius, int corner
         });
     }
     return b.Done();
+}
+
+std::shared_ptr<Mesh> Coarser(const Mesh& mesh, int cells, size_t keepBelow) {
+    const size_t nv = mesh.positions.size();
+    const size_t nt = mesh.indices.size() / 3;
+    // Pieces: vertices joined by triangles.
+    std::vector<uint32_t> piece(nv);
+    for (uint32_t i = 0; i < nv; ++i) piece[i] = i;
+    auto find = [&](uint32_t a) {
+        while (piece[a] != a) a = piece[a] = piece[piece[a]];
+        return a;
+    };
+    for (size_t t = 0; t < nt; ++t) {
+        uint32_t a = find(mesh.indices[3 * t]);
+        piece[find(mesh.indices[3 * t + 1])] = a;
+        piece[find(mesh.indices[3 * t + 2])] = a;
+    }
+    std::map<uint32_t, size_t> triangles;
+    std::map<uint32_t, Bounds> box;
+    for (size_t t = 0; t < nt; ++t) ++triangles[find(mesh.indices[3 * t])];
+    for (uint32_t i = 0; i < nv; ++i) {
+        auto [it, fresh] = box.try_emplace(find(i), Bounds{mesh.positions[i], mesh.positions[i]});
+        if (!fresh) {
+            it->second.min = glm::min(it->second.min, mesh.positions[i]);
+            it->second.max = glm::max(it->second.max, mesh.positions[i]);
+        }
+    }
+    // Each vertex goes to a cluster: its own, or its grid cell's in a large piece.
+    struct Sum {
+        glm::vec3 position{0}, normal{0};
+        glm::vec2 uv{0};
+        float count = 0;
+    };
+    std::vector<Sum> sums;
+    std::map<std::tuple<uint32_t, int, int, int>, uint32_t> cellCluster;
+    std::vector<uint32_t> cluster(nv);
+    const int steps = std::max(cells, 1);
+    for (uint32_t i = 0; i < nv; ++i) {
+        const uint32_t p = find(i);
+        auto tri = triangles.find(p);
+        uint32_t c;
+        if (tri == triangles.end() || tri->second <= keepBelow) {
+            c = uint32_t(sums.size());
+            sums.emplace_back();
+        } else {
+            const Bounds& b = box[p];
+            const glm::vec3 size = b.size();
+            const float cell = std::max({size.x, size.y, size.z}) / float(steps);
+            const glm::vec3 at = cell > 0 ? (mesh.positions[i] - b.min) / cell : glm::vec3(0);
+            auto key = std::make_tuple(p, std::min(int(at.x), steps - 1), std::min(int(at.y), steps - 1),
+                                       std::min(int(at.z), steps - 1));
+            auto [it, fresh] = cellCluster.try_emplace(key, uint32_t(sums.size()));
+            if (fresh) sums.emplace_back();
+            c = it->second;
+        }
+        cluster[i] = c;
+        Sum& s = sums[c];
+        s.position += mesh.positions[i];
+        if (i < mesh.normals.size()) s.normal += mesh.normals[i];
+        if (i < mesh.uvs.size()) s.uv += mesh.uvs[i];
+        s.count += 1;
+    }
+    auto out = std::make_shared<Mesh>();
+    for (const Sum& s : sums) {
+        out->positions.push_back(s.position / s.count);
+        const float len = glm::length(s.normal);
+        out->normals.push_back(len > 1e-6f ? s.normal / len : glm::vec3(0, 1, 0));
+        out->uvs.push_back(s.uv / s.count);
+    }
+    for (size_t t = 0; t < nt; ++t) {
+        const uint32_t a = cluster[mesh.indices[3 * t]], b = cluster[mesh.indices[3 * t + 1]],
+                       c = cluster[mesh.indices[3 * t + 2]];
+        if (a == b || b == c || a == c) continue;
+        out->indices.insert(out->indices.end(), {a, b, c});
+    }
+    out->RecalculateBounds();
+    return out;
 }
 
 }  // namespace td::shapes

@@ -20,4 +20,10 @@ std::shared_ptr<Mesh> Quad(float size = 1.f);
 std::shared_ptr<Mesh> RoundedBox(const glm::vec3& size = glm::vec3(1), float radius = 0.1f,
                                  int cornerSegments = 4);
 
+// A coarser copy of a mesh for drawing far away: each connected piece of more than
+// `keepBelow` triangles has its vertices merged on a grid of `cells` steps along the piece's
+// longest side (positions, normals and uvs averaged), and the triangles that collapse are
+// dropped; smaller pieces (a box, a brow) are kept as they are.
+std::shared_ptr<Mesh> Coarser(const Mesh& mesh, int cells = 3, size_t keepBelow = 24);
+
 }  // namespace td::shapes

@@ -53,6 +53,10 @@ Caches& Cache() {
     return c;
 }
 
+bool IsRoundShape(const std::string& what) {
+    return what == "sphere" || what == "capsule" || what == "cylinder" || what == "roundedbox";
+}
+
 std::shared_ptr<const Mesh> Builtin(const std::string& what, std::string& error) {
     if (what == "box" || what == "cube") return shapes::Box();
     if (what == "sphere") return shapes::Sphere();
@@ -61,6 +65,11 @@ std::shared_ptr<const Mesh> Builtin(const std::string& what, std::string& error)
     if (what == "plane") return shapes::Plane();
     if (what == "quad") return shapes::Quad();
     if (what == "roundedbox") return shapes::RoundedBox();
+    // Far-away versions of the round shapes: fewer segments around and along.
+    if (what == "sphere:low") return shapes::Sphere(0.5f, 10, 6);
+    if (what == "capsule:low") return shapes::Capsule(0.5f, 2.f, 10, 6);
+    if (what == "cylinder:low") return shapes::Cylinder(0.5f, 2.f, 10);
+    if (what == "roundedbox:low") return shapes::RoundedBox(glm::vec3(1), 0.1f, 1);
     std::string text;
     if (what.rfind("digit:", 0) == 0) {
         text = what.substr(6);
@@ -158,8 +167,15 @@ std::shared_ptr<const Mesh> RenderAssets::FindMesh(const std::string& name, std:
     auto it = cache.find(name);
     if (it == cache.end()) {
         Cached<Mesh> c;
-        if (name.rfind("builtin:", 0) == 0) {
+        const bool low = name.size() > 4 && name.compare(name.size() - 4, 4, ":low") == 0;
+        if (name.rfind("builtin:", 0) == 0 && (!low || IsRoundShape(name.substr(8, name.size() - 12)))) {
             c.value = Builtin(name.substr(8), c.error);
+        } else if (low) {
+            // Any other mesh's far-away version: the mesh with its vertices merged.
+            const std::string base = name.substr(0, name.size() - 4);
+            std::string why;
+            if (std::shared_ptr<const Mesh> full = FindMesh(base, &why)) c.value = shapes::Coarser(*full);
+            else c.error = "mesh '" + name + "' has no mesh to simplify: " + why;
         } else if (AssetDatabase::Locate(name).empty()) {
             c.error = "mesh '" + name + "' was not found";
         } else {

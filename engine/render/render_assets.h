@@ -4,6 +4,7 @@
 //   builtin:box  builtin:sphere  builtin:capsule  builtin:cylinder  builtin:plane  builtin:quad
 //   builtin:roundedbox  builtin:digit:7  builtin:glyph:+  (any character, UTF-8)
 //   Models/Figure         -> <asset root>/Models/Figure.mesh
+//   <any mesh>:low        -> its far-away version (builtin:sphere:low, Models/Figure:low)
 //   Materials/Road        -> <asset root>/Materials/Road.mat
 //
 // Results are cached by name for the process (a failure too, so it is logged once).

@@ -11,18 +11,10 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/procedural_mesh.h"
+#include "engine/render/render_scene.h"
 
 namespace td {
 namespace {
-
-struct Item {
-    const Mesh* meshRaw;
-    std::shared_ptr<const Mesh> mesh;
-    std::shared_ptr<const Material> material;
-    DrawInstance instance;
-    float depth;  // distance along the view axis, for back-to-front order
-    bool mirrored;
-};
 
 struct Frustum {
     glm::vec4 planes[6];
@@ -43,36 +35,59 @@ struct Frustum {
     }
 };
 
-DrawInstance MakeInstance(const glm::mat4& model, const glm::mat3& normal, const glm::vec4& color) {
-    DrawInstance d;
-    std::memcpy(d.model, glm::value_ptr(model), sizeof d.model);
-    std::memcpy(d.normal, glm::value_ptr(normal), sizeof d.normal);
-    std::memcpy(d.color, glm::value_ptr(color), sizeof d.color);
-    return d;
+void SetInstance(DrawInstance& out, const MeshRenderer::DrawState& d, const glm::vec4& color) {
+    std::memcpy(out.model, d.model, sizeof out.model);
+    std::memcpy(out.normal, d.normal, sizeof out.normal);
+    std::memcpy(out.color, glm::value_ptr(color), sizeof out.color);
 }
 
-bool SameBatch(const Item& a, const Item& b) {
-    return a.material == b.material && a.meshRaw == b.meshRaw && a.mirrored == b.mirrored;
+// A renderer seen this frame, with the batch it goes into.
+struct Seen {
+    MeshRenderer* renderer;
+    const MeshRenderer::DrawState* state;
+    uint32_t key;
+    bool far;  // drawn with its far mesh
+    glm::vec4 color;
+};
+struct SeenTransparent {
+    Seen seen;
+    float depth;   // distance along the view axis, for back-to-front order
+    uint32_t order;  // place in the walk, so equal depths keep it
+};
+
+// Reused from frame to frame (the build runs on the main thread only).
+struct Scratch {
+    std::vector<Seen> opaque;
+    std::vector<SeenTransparent> transparent;
+    std::vector<DrawInstance> shadows;
+    std::vector<uint32_t> count;       // opaque instances per key
+    std::vector<const Seen*> first;  // the first opaque renderer of each key
+    std::vector<uint32_t> used;        // keys with opaque instances, in draw order
+};
+Scratch& TheScratch() {
+    static Scratch s;
+    return s;
 }
 
-void Emit(RenderFrame& frame, DrawPass pass, std::vector<Item>& items) {
-    for (size_t i = 0; i < items.size();) {
-        size_t j = i;
-        DrawBatch batch;
-        batch.pass = pass;
-        batch.mesh = items[i].mesh;
-        batch.material = items[i].material;
-        batch.mirrored = items[i].mirrored;
-        batch.firstInstance = uint32_t(frame.instances.size());
-        for (; j < items.size() && SameBatch(items[i], items[j]); ++j)
-            frame.instances.push_back(items[j].instance);
-        batch.instanceCount = uint32_t(j - i);
-        frame.batches.push_back(std::move(batch));
-        i = j;
-    }
+DrawBatch MakeBatch(DrawPass pass, const Seen& s, bool mirrored, uint32_t first, uint32_t count) {
+    MeshRenderer* r = s.renderer;
+    DrawBatch batch;
+    batch.pass = pass;
+    batch.mesh = s.far ? r->resolvedLodMesh() : r->resolvedMesh();
+    batch.material = r->resolvedMaterial();
+    batch.mirrored = mirrored;
+    batch.firstInstance = first;
+    batch.instanceCount = count;
+    return batch;
 }
 
 }  // namespace
+
+uint64_t RenderFrame::triangleCount() const {
+    uint64_t n = 0;
+    for (const DrawBatch& b : batches) n += uint64_t(b.mesh ? b.mesh->triangleCount() : 0) * b.instanceCount;
+    return n;
+}
 
 std::shared_ptr<const Mesh> ShadowMesh() {
     static const std::shared_ptr<const Mesh> mesh = shapes::Plane(1.f, 1);
@@ -92,8 +107,12 @@ std::shared_ptr<const Material> ShadowMaterial() {
 }
 
 RenderFrame BuildRenderFrame(World& world, Camera* camera, float aspect) {
+    return BuildRenderFrame(RenderScene::Of(world), camera, aspect);
+}
+
+RenderFrame BuildRenderFrame(RenderScene& scene, Camera* camera, float aspect) {
     RenderFrame frame;
-    if (!camera) camera = Camera::main(world);
+    if (!camera) camera = scene.mainCamera();
     if (!camera) return frame;
     frame.hasCamera = true;
     frame.clearColor = camera->clearColor;
@@ -103,9 +122,9 @@ RenderFrame BuildRenderFrame(World& world, Camera* camera, float aspect) {
     frame.view = camera->viewMatrix();
     frame.projection = camera->projectionMatrix(aspect);
     frame.cameraPosition = camera->transform()->position();
-    glm::vec3 viewAxis = camera->transform()->forward();
+    const glm::vec3 viewAxis = camera->transform()->forward();
 
-    if (Light* light = Light::main(world)) {
+    if (Light* light = scene.mainLight()) {
         frame.lightDirection = light->direction();
         frame.lightColor = glm::vec3(light->color) * light->intensity;
         frame.ambientColor = glm::vec3(light->ambientColor);
@@ -115,21 +134,21 @@ RenderFrame BuildRenderFrame(World& world, Camera* camera, float aspect) {
         frame.ambientColor = glm::vec3(0.45f, 0.47f, 0.52f);
     }
 
-    Frustum frustum(frame.projection * frame.view);
-    std::vector<Item> opaque, transparent, shadows;
-    for (MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>()) {
-        if (!r->isActiveAndEnabled() || r->IsDestroying()) continue;
-        std::shared_ptr<const Mesh> mesh = r->resolvedMesh();
-        if (!mesh || mesh->indices.empty()) continue;
-        std::shared_ptr<const Material> material = r->resolvedMaterial();
-        glm::mat4 model = r->transform()->localToWorldMatrix();
-        glm::mat3 linear(model);
-        float det = glm::determinant(linear);
-        if (std::abs(det) < 1e-12f) continue;  // squashed flat: nothing to see
-        Bounds wb = TransformBounds(mesh->bounds(), model);
-        glm::vec4 color = material->color * r->color;
+    const Frustum frustum(frame.projection * frame.view);
+    Scratch& sc = TheScratch();
+    sc.opaque.clear();
+    sc.transparent.clear();
+    sc.shadows.clear();
+    const bool shadows = RenderSettings::shadowsEnabled;
+    const uint32_t generation = scene.keyGeneration();
+    for (MeshRenderer* r : scene.renderers()) {
+        if (r->IsDestroying()) continue;
+        MeshRenderer::DrawState& d = r->UpdateDrawState();
+        if (!d.drawable) continue;
+        const Bounds& wb = d.bounds;
+        const glm::vec4 color = d.material->color * r->color;
 
-        if (r->castShadow && RenderSettings::shadowsEnabled) {
+        if (r->castShadow && shadows) {
             float groundY = std::min(RenderSettings::shadowGroundY, wb.min.y);
             float height = wb.min.y - groundY;
             float fade = RenderSettings::shadowFadeHeight > 0 ? height / RenderSettings::shadowFadeHeight : 0;
@@ -138,16 +157,12 @@ RenderFrame BuildRenderFrame(World& world, Camera* camera, float aspect) {
             glm::vec3 size = wb.size();
             float diameter = std::max(size.x, size.z) * RenderSettings::shadowScale;
             if (alpha > 0.002f && diameter > 0) {
-                glm::vec3 c = wb.center();
-                glm::mat4 sm = glm::translate(glm::mat4(1), glm::vec3(c.x, groundY + 0.002f, c.z)) *
-                               glm::scale(glm::mat4(1), glm::vec3(diameter, 1, diameter));
-                Item s{ShadowMesh().get(),
-                       ShadowMesh(),
-                       ShadowMaterial(),
-                       MakeInstance(sm, glm::mat3(1), glm::vec4(0, 0, 0, alpha)),
-                       0,
-                       false};
-                shadows.push_back(std::move(s));
+                // The disc scaled to the footprint, lying at the ground under the box's centre.
+                const glm::vec3 c = wb.center();
+                sc.shadows.push_back(DrawInstance{{diameter, 0, 0, 0, 0, 1, 0, 0, 0, 0, diameter, 0, c.x,
+                                                   groundY + 0.002f, c.z, 1},
+                                                  {1, 0, 0, 0, 1, 0, 0, 0, 1},
+                                                  {0, 0, 0, alpha}});
             }
         }
 
@@ -155,26 +170,83 @@ RenderFrame BuildRenderFrame(World& world, Camera* camera, float aspect) {
             ++frame.culled;
             continue;
         }
-        glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
-        bool isTransparent = material->transparent || color.a < 0.999f;
-        float depth = glm::dot(wb.center() - frame.cameraPosition, viewAxis);
-        Item item{mesh.get(), std::move(mesh), std::move(material), MakeInstance(model, normalMatrix, color),
-                  depth,      det < 0};
-        (isTransparent ? transparent : opaque).push_back(std::move(item));
+        if (d.keyGeneration != generation) {
+            d.key = scene.KeyIndex(d.material->id(), d.mesh->id(), d.mirrored);
+            d.farKey = d.farMesh ? scene.KeyIndex(d.material->id(), d.farMesh->id(), d.mirrored) : d.key;
+            d.keyGeneration = generation;
+        }
+        bool far = false;
+        if (d.farMesh) {
+            const glm::vec3 toObject = wb.center() - frame.cameraPosition;
+            far = glm::dot(toObject, toObject) >= r->lodDistance * r->lodDistance;
+        }
+        const Seen seen{r, &d, far ? d.farKey : d.key, far, color};
+        if (d.material->transparent || color.a < 0.999f) {
+            const float depth = glm::dot(wb.center() - frame.cameraPosition, viewAxis);
+            sc.transparent.push_back({seen, depth, uint32_t(sc.transparent.size())});
+        } else {
+            sc.opaque.push_back(seen);
+        }
     }
 
-    std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-        if (a.material->id() != b.material->id()) return a.material->id() < b.material->id();
-        if (a.meshRaw->id() != b.meshRaw->id()) return a.meshRaw->id() < b.meshRaw->id();
-        return a.mirrored < b.mirrored;
+    // Opaque batches by material, then mesh, then winding; in a batch, renderers in the list's order.
+    const std::vector<RenderScene::BatchKey>& keys = scene.keys();
+    sc.count.assign(keys.size(), 0);
+    sc.first.resize(keys.size());
+    sc.used.clear();
+    for (const Seen& s : sc.opaque)
+        if (sc.count[s.key]++ == 0) {
+            sc.first[s.key] = &s;
+            sc.used.push_back(s.key);
+        }
+    std::sort(sc.used.begin(), sc.used.end(), [&keys](uint32_t a, uint32_t b) {
+        const RenderScene::BatchKey& x = keys[a];
+        const RenderScene::BatchKey& y = keys[b];
+        if (x.material != y.material) return x.material < y.material;
+        if (x.mesh != y.mesh) return x.mesh < y.mesh;
+        return x.mirrored < y.mirrored;
     });
-    std::stable_sort(transparent.begin(), transparent.end(),
-                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    frame.instances.resize(sc.opaque.size() + sc.shadows.size() + sc.transparent.size());
+    frame.batches.reserve(sc.used.size() + 1 + sc.transparent.size());
+    uint32_t next = 0;
+    for (uint32_t k : sc.used) {
+        frame.batches.push_back(MakeBatch(DrawPass::Opaque, *sc.first[k], keys[k].mirrored, next, sc.count[k]));
+        sc.count[k] = next;  // from here on: where the key's next instance goes
+        next += frame.batches.back().instanceCount;
+    }
+    for (const Seen& s : sc.opaque)
+        SetInstance(frame.instances[sc.count[s.key]++], *s.state, s.color);
 
-    frame.instances.reserve(opaque.size() + shadows.size() + transparent.size());
-    Emit(frame, DrawPass::Opaque, opaque);
-    Emit(frame, DrawPass::Shadow, shadows);
-    Emit(frame, DrawPass::Transparent, transparent);
+    if (!sc.shadows.empty()) {
+        DrawBatch batch;
+        batch.pass = DrawPass::Shadow;
+        batch.mesh = ShadowMesh();
+        batch.material = ShadowMaterial();
+        batch.firstInstance = next;
+        batch.instanceCount = uint32_t(sc.shadows.size());
+        frame.batches.push_back(std::move(batch));
+        std::copy(sc.shadows.begin(), sc.shadows.end(), frame.instances.begin() + next);
+        next += uint32_t(sc.shadows.size());
+    }
+
+    // Transparent surfaces farthest first; neighbours that share a batch key share a batch.
+    std::sort(sc.transparent.begin(), sc.transparent.end(), [](const SeenTransparent& a, const SeenTransparent& b) {
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.order < b.order;
+    });
+    for (size_t i = 0; i < sc.transparent.size();) {
+        size_t j = i;
+        const Seen& head = sc.transparent[i].seen;
+        for (; j < sc.transparent.size() && sc.transparent[j].seen.key == head.key; ++j) {
+            const Seen& s = sc.transparent[j].seen;
+            SetInstance(frame.instances[next + (j - i)], *s.state, s.color);
+        }
+        frame.batches.push_back(MakeBatch(DrawPass::Transparent, head, keys[head.key].mirrored, next,
+                                          uint32_t(j - i)));
+        next += uint32_t(j - i);
+        i = j;
+    }
+    scene.TrimKeys(sc.used.size() + sc.transparent.size());
     return frame;
 }
 

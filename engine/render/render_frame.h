@@ -1,6 +1,7 @@
 // One frame's worth of drawing, built on the CPU from the scene and then handed to the GL
 // renderer. Building it is where the renderer's rules live, so they can be tested without GL:
-//  - every active, enabled MeshRenderer with a mesh, outside the camera's view culled;
+//  - every active, enabled MeshRenderer with a mesh (the world's RenderScene lists them), outside
+//    the camera's view culled;
 //  - opaque surfaces grouped by (material, mesh): one batch draws all their instances at once;
 //  - blob shadows of castShadow renderers, all in one batch, after the opaque surfaces;
 //  - transparent surfaces (transparent material, or a tint alpha below 1) last, sorted back to
@@ -18,6 +19,7 @@ namespace td {
 
 class World;
 class Camera;
+class RenderScene;
 
 // Per-instance data as the shaders read it.
 struct DrawInstance {
@@ -53,10 +55,14 @@ struct RenderFrame {
     std::vector<DrawInstance> instances;
     std::vector<DrawBatch> batches;  // in draw order
     uint32_t culled = 0;             // renderers outside the view
+
+    // Triangles the frame draws (every batch's mesh times its instances).
+    uint64_t triangleCount() const;
 };
 
 // The frame seen by `camera` (the main camera when null) with the given viewport aspect.
 RenderFrame BuildRenderFrame(World& world, Camera* camera, float aspect);
+RenderFrame BuildRenderFrame(RenderScene& scene, Camera* camera, float aspect);
 
 // The mesh blob shadows are drawn with: a unit disc-shaped quad lying on y = 0.
 std::shared_ptr<const Mesh> ShadowMesh();

@@ -5,6 +5,8 @@
 
 namespace td {
 
+RenderSystem::RenderSystem(World& world) : m_scene(RenderScene::Of(world)) {}
+
 RenderSystem& RenderSystem::Install(World& world) {
     world.SetRenderingEnabled(true);
     return world.OwnSystem<RenderSystem>();
@@ -56,7 +58,7 @@ void RenderSystem::Render() {
     const RenderTarget& target = gl->target();
     glm::ivec2 size = target.size;
     float aspect = size.y > 0 ? float(size.x) / float(size.y) : 1.f;
-    RenderFrame frame = BuildRenderFrame(m_world, nullptr, aspect);
+    RenderFrame frame = BuildRenderFrame(m_scene, nullptr, aspect);
     // A frozen screen (a result shown, nothing moving) is not drawn again: the target still holds
     // it. Overlays may change on their own, so with any overlay every frame is drawn.
     if (m_keepFrozen && m_overlays.empty() && m_haveLast && target.framebuffer == m_lastTarget.framebuffer &&

@@ -14,6 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/render_frame.h"
+#include "engine/render/render_scene.h"
 
 namespace td {
 
@@ -21,7 +22,7 @@ class RenderSystem : public WorldSystem {
   public:
     using OverlayPass = std::function<void(const RenderTarget&)>;
 
-    explicit RenderSystem(World& world) : m_world(world) {}
+    explicit RenderSystem(World& world);
     static RenderSystem& Install(World& world);
 
     void Render() override;
@@ -44,7 +45,7 @@ class RenderSystem : public WorldSystem {
         int order;
         OverlayPass pass;
     };
-    World& m_world;
+    RenderScene& m_scene;
     RenderStats m_stats;
     uint32_t m_culled = 0;
     std::vector<Overlay> m_overlays;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/app/session_close.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/scene_io.h"
 #include "engine/audio/audio_mixer.h"
@@ -179,7 +180,7 @@ void LevelRunner::Stop() {
     AppHooks::RunShutdown();
     m_world.reset();
     Input::SetSource(nullptr);
-    PlayerPrefs::Close();
+    CloseAudioAndStores();
     Globals::ResetForTests();
     AppData::ResetInstance();
     ChildMonsterPools::ResetForTests();

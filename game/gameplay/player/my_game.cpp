@@ -169,6 +169,7 @@ void MyGame::Start() {
     CollectDigits();
     SetMyNumberShow(MyNumber);
     GetHuoDePiFuJinDu();
+    PrewarmRunEffects();
 }
 
 void MyGame::CollectDigits() {

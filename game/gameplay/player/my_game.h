@@ -225,6 +225,9 @@ class MyGame : public Component {
     int AddEffectOnPlayer(const char* path, float seconds);
     void ShowGainIcon(int effectId, const char* glyph);
     void AddEffectAt(const char* path, const glm::vec3& pos, float seconds);
+    // Makes the run's effects at scene start rather than on the first of each: a pushing plate
+    // takes one off the number every few frames, each with a spark that lasts 0.8 s.
+    void PrewarmRunEffects();
     void PlayBody(const char* state);
     void PlayGainState(int oldValue, int newValue);
     void Vibrate();

@@ -62,6 +62,16 @@ void MyGame::ShowGainIcon(int effectId, const char* glyph) {
         if (r->mesh.rfind("builtin:glyph:", 0) == 0) r->mesh = std::string("builtin:glyph:") + glyph;
 }
 
+void MyGame::PrewarmRunEffects() {
+    EffectManager* fx = Globals::Instance().effectMng();
+    if (!fx) return;
+    // As many sparks as a fast plate has burning at once (one every other frame for 0.8 s), and a
+    // few of the gates' and the obstacles' effects.
+    fx->Prewarm(kEffectSpark, 24);
+    fx->Prewarm(kEffectGet, 2);
+    fx->Prewarm(kEffectCollision, 4);
+}
+
 void MyGame::AddEffectAt(const char* path, const glm::vec3& pos, float seconds) {
     if (auto* fx = Globals::Instance().effectMng()) fx->AddEffect(pos, path, seconds, kNoRotation, true);
 }

@@ -85,6 +85,21 @@ TEST_F(LifecycleTest, InactiveObjectsGetNothingUntilActivated) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnEnable"}));
 }
 
+TEST_F(LifecycleTest, MovingIntoTheTemplateSpaceDisablesTheWholeHierarchy) {
+    auto* parent = world.CreateObject("Parent");
+    parent->AddComponent<Probe>()->tag = "parent";
+    auto* child = world.CreateObject("Child", parent->transform());
+    child->AddComponent<Probe>()->tag = "child";
+    world.Tick(0.1f);
+    GameObject* shelf = world.CreateTemplateObject("Shelf");
+    g_calls.clear();
+    parent->transform()->SetParent(shelf->transform());
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"parent.OnDisable", "child.OnDisable"}));
+    g_calls.clear();
+    world.Tick(0.1f);
+    EXPECT_TRUE(g_calls.empty()) << "nothing outside the scene runs";
+}
+
 TEST_F(LifecycleTest, DisabledComponentSkipsUpdateButKeepsAwake) {
     auto* go = world.CreateObject("A");
     auto* p = go->AddComponent<Probe>();

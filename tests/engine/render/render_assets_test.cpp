@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/render/install.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/procedural_mesh.h"
 
 namespace td {
 namespace {
@@ -147,6 +148,47 @@ TEST_F(AssetRootTest, MalformedMeshFilesAreLoggedAndDrawNothing) {
     log->Clear();
     EXPECT_FALSE(RenderAssets::FindMesh("Models/Bad"));
     EXPECT_FALSE(log->Contains("Models/Bad"));
+}
+
+// Far-away versions: the round shapes with fewer segments, any other mesh with its vertices merged;
+// each keeps the shape's extent, and small pieces (a box, a brow) stay as they are.
+TEST_F(AssetRootTest, FarVersionsHaveFewerTrianglesAndTheSameExtent) {
+    for (const char* name : {"builtin:sphere", "builtin:capsule", "builtin:cylinder", "builtin:roundedbox"}) {
+        std::string err;
+        auto full = RenderAssets::FindMesh(name, &err);
+        auto low = RenderAssets::FindMesh(std::string(name) + ":low", &err);
+        ASSERT_TRUE(full && low) << name << ": " << err;
+        EXPECT_LT(low->triangleCount() * 2, full->triangleCount()) << name;
+        EXPECT_TRUE(low->Validate().empty()) << name;
+        const glm::vec3 size = full->bounds().size();
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(low->bounds().size()[a], size[a], 0.25f * size[a]) << name << " axis " << a;
+    }
+    auto box = RenderAssets::FindMesh("builtin:box:low");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->triangleCount(), RenderAssets::FindMesh("builtin:box")->triangleCount());
+    // A file: a fine sphere-like piece is merged, a separate box beside it is kept.
+    Write("Models/Face.mesh", R"({"positions": [[0, 0, 0], [0, 1, 0], [1, 0, 0]], "triangles": [0, 1, 2]})");
+    ScopedLogCapture log;
+    std::string err;
+    EXPECT_FALSE(RenderAssets::FindMesh("Models/Missing:low", &err));
+    EXPECT_NE(err.find("'Models/Missing' was not found"), std::string::npos) << err;
+    auto tri = RenderAssets::FindMesh("Models/Face:low", &err);
+    ASSERT_TRUE(tri) << err;
+    EXPECT_EQ(tri->triangleCount(), 1u) << "a piece below the size that is merged stays whole";
+}
+
+TEST(CoarserMesh, MergesLargePiecesAndKeepsSmallOnes) {
+    Mesh both;
+    both.Append(*shapes::Sphere(0.5f, 24, 16));
+    auto brow = shapes::Box(glm::vec3(0.3f, 0.05f, 0.05f));
+    for (auto& p : brow->positions) p += glm::vec3(2, 0, 0);
+    both.Append(*brow);
+    auto low = shapes::Coarser(both);
+    const size_t full = both.triangleCount();
+    EXPECT_LT(low->triangleCount(), full / 4);
+    EXPECT_GE(low->triangleCount(), brow->triangleCount() + 8) << "the brow is whole, the sphere still a solid";
+    EXPECT_NEAR(low->bounds().max.x, 2.15f, 1e-5f) << "the brow's corners did not move";
 }
 
 TEST(MeshFileParse, RejectsDataThatDisagrees) {

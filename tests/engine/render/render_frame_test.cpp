@@ -6,6 +6,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/render_assets.h"
 
 namespace td {
 namespace {
@@ -115,6 +116,40 @@ TEST_F(RenderFrameTest, OnlyActiveEnabledVisibleRenderersAreDrawn) {
     ASSERT_EQ(f.instances.size(), 1u);
     EXPECT_FLOAT_EQ(InstancePosition(f, 0).x, 0.f);
     EXPECT_EQ(f.culled, 2u);
+}
+
+// The far mesh is drawn from lodDistance on (measured from the camera to the centre of the
+// object's box); nearer, or without a distance, the mesh itself.
+TEST_F(RenderFrameTest, TheFarMeshIsDrawnFromTheLodDistanceOn) {
+    auto* r = Add("Figure", {0, 0, 0}, "builtin:sphere");
+    r->lodMesh = "builtin:sphere:low";
+    const uint64_t fullId = RenderAssets::FindMesh("builtin:sphere")->id();
+    const uint64_t lowId = RenderAssets::FindMesh("builtin:sphere:low")->id();
+    struct Case {
+        float cameraZ;  // the object stands at z = 0
+        float lodDistance;
+        uint64_t drawn;
+    };
+    for (const Case& c : {Case{-10, 0, fullId}, Case{-9.99f, 10, fullId}, Case{-10.01f, 10, lowId},
+                          Case{-30, 10, lowId}, Case{-5, 10, fullId}}) {
+        m_camera->transform()->SetPosition({0, 0, c.cameraZ});
+        r->lodDistance = c.lodDistance;
+        RenderFrame f = Build();
+        ASSERT_EQ(f.batches.size(), 1u);
+        EXPECT_EQ(f.batches[0].mesh->id(), c.drawn) << "camera at " << c.cameraZ << ", lod at " << c.lodDistance;
+    }
+    // Renderers near and far share their batches with their own kind.
+    m_camera->transform()->SetPosition({0, 0, -10});
+    r->lodDistance = 20;
+    for (float z : {0.f, 1.f, 30.f, 31.f}) {
+        auto* other = Add("Figure", {0, 0, z}, "builtin:sphere");
+        other->lodMesh = "builtin:sphere:low";
+        other->lodDistance = 20;
+    }
+    RenderFrame f = Build();
+    ASSERT_EQ(f.batches.size(), 2u);
+    EXPECT_EQ(f.batches[0].instanceCount + f.batches[1].instanceCount, 5u);
+    EXPECT_EQ((f.batches[0].mesh->id() == lowId ? f.batches[0] : f.batches[1]).instanceCount, 2u);
 }
 
 TEST_F(RenderFrameTest, BlobShadowsLieOnTheGroundUnderTheirObjects) {
