@@ -173,6 +173,11 @@ constexpr float kFigureHeight = 0.45f;
 // this to the middle of the fight.
 constexpr float kWarMargin = 0.12f;
 constexpr float kWarNearest = 2.5f;
+// With the game's screen up, its run HUD covers the top of the screen (the level label and the
+// road's progress bar) and the versus panel with the banner under it the bottom: the crowds are
+// framed between them, and the versus panel tells the live counts.
+constexpr float kHudTop = 0.27f;
+constexpr float kHudBottom = 0.22f;
 
 // Adds a side's live figures to the box; returns how many there are.
 int AddSide(WarFrameBox& box, GameObject* parent) {
@@ -231,10 +236,13 @@ void FrameWarStep(MyGame& game, float dt) {
     glm::quat rot = cam->rotation();
     glm::vec3 forward = rot * glm::vec3(0, 0, 1);
     glm::vec3 eyeOffset = eye->transform() == cam ? glm::vec3(0) : eye->transform()->localPosition();
-    WarShot want = FrameWarBox(box, rot, eyeOffset, eye->fieldOfView, eye->aspect(), kWarMargin, kWarNearest);
+    const bool screenUp = Globals::Instance().gameview() != nullptr;
+    const float freeTop = screenUp ? kHudTop : 0.f, freeBottom = screenUp ? kHudBottom : 0.f;
+    WarShot want = FrameWarBox(box, rot, eyeOffset, eye->fieldOfView, eye->aspect(), kWarMargin, kWarNearest,
+                               freeTop, freeBottom);
     // The counts over the crowds are part of the picture too: frame them with the figures (their
     // size follows the distance, so once more with the counts at the size that distance gives).
-    {
+    if (!screenUp) {
         float size = CountSize(want.distance);
         WarFrameBox withCounts = box;
         for (const WarFrameBox* side : {&blue, &red}) {
@@ -245,8 +253,7 @@ void FrameWarStep(MyGame& game, float dt) {
             withCounts.Add(at + glm::vec3(-half, -size * 0.5f, 0), 0, 0);
             withCounts.Add(at + glm::vec3(half, size * 0.5f, 0), 0, 0);
         }
-        want =
-            FrameWarBox(withCounts, rot, eyeOffset, eye->fieldOfView, eye->aspect(), kWarMargin, kWarNearest);
+        want = FrameWarBox(withCounts, rot, eyeOffset, eye->fieldOfView, eye->aspect(), kWarMargin, kWarNearest);
     }
     if (!game.m_warShotSet) {
         // Start from where the finish move left the camera: the ground point it looks at.
@@ -280,7 +287,12 @@ void FrameWarStep(MyGame& game, float dt) {
         }
     }
     cam->SetPosition(game.m_warCentre - forward * distance);
-    // Who is winning, over each crowd.
+    // Who is winning, over each crowd (the versus panel says it when the screen is up).
+    if (screenUp) {
+        game.feedback().HideLabel(0);
+        game.feedback().HideLabel(1);
+        return;
+    }
     float labelDistance = std::max(distance, 1.f);
     ShowCount(game, 0, blue, blueCount, kBlueCount, labelDistance, true);
     ShowCount(game, 1, red, redCount, kRedCount, labelDistance, false);

@@ -22,25 +22,33 @@ void WarFrameBox::Add(const glm::vec3& p, float radius, float height) {
 }
 
 WarShot FrameWarBox(const WarFrameBox& box, const glm::quat& rotation, const glm::vec3& eyeOffset,
-                    float fovYDegrees, float aspect, float margin, float minDistance) {
+                    float fovYDegrees, float aspect, float margin, float minDistance, float freeTop,
+                    float freeBottom) {
     WarShot shot;
     if (box.empty) return shot;
     shot.centre = {(box.min.x + box.max.x) * 0.5f, 0.f, (box.min.z + box.max.z) * 0.5f};
-    float tanY = std::tan(glm::radians(fovYDegrees) * 0.5f) * (1.f - margin);
-    float tanX = tanY * aspect;
+    const float tanFull = std::tan(glm::radians(fovYDegrees) * 0.5f);
+    // The band left free, in screen units of -1 (bottom) .. 1 (top): its middle and half height.
+    const float mid = freeBottom - freeTop;
+    const float half = 1.f - freeTop - freeBottom;
+    float tanY = tanFull * half * (1.f - margin);
+    float tanX = tanFull * (1.f - margin) * aspect;
     if (!(tanX > 0) || !(tanY > 0)) return shot;
-    // The camera stands at centre - forward * D; in its own axes a corner p sits at
-    // q = q0 + (0, 0, D) with q0 = R^-1 (p - centre) - eyeOffset, and is seen when
-    // |q.x| <= tanX q.z and |q.y| <= tanY q.z.
+    // The camera stands at centre - forward * D, lifted along its own up by s = -mid tanFull D so
+    // that the centre is seen at the band's middle. In its own axes a corner p then sits at
+    // q = q0 + (0, -s, D) with q0 = R^-1 (p - centre) - eyeOffset, and is seen when
+    // |q.x| <= tanX q.z and |q.y - mid tanFull q.z| <= tanY q.z, that is when
+    // |q0.y - mid tanFull q0.z| <= tanY (q0.z + D).
     glm::quat inv = glm::inverse(rotation);
     float d = minDistance;
     for (int i = 0; i < 8; ++i) {
         glm::vec3 p{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
                     i & 4 ? box.max.z : box.min.z};
         glm::vec3 q0 = inv * (p - shot.centre) - eyeOffset;
-        d = std::max(d, std::max(std::fabs(q0.x) / tanX, std::fabs(q0.y) / tanY) - q0.z);
+        d = std::max(d, std::max(std::fabs(q0.x) / tanX, std::fabs(q0.y - mid * tanFull * q0.z) / tanY) - q0.z);
     }
     shot.distance = d;
+    shot.centre += rotation * glm::vec3(0, -mid * tanFull * d, 0);
     return shot;
 }
 

@@ -28,8 +28,12 @@ struct WarShot {
 // The closest shot of `box` for a camera turned `rotation` whose eye sits at `eyeOffset` (in
 // the camera's own axes) from its object, seen with the vertical field of view fovYDegrees on a
 // screen of aspect width / height, keeping a margin (0.1 = 10% of the half screen) on every side.
+// freeTop and freeBottom are bands of the screen (0.25 = a quarter of its height) that the game's
+// screen covers (the level label and progress bar above, the versus panel and the banner below):
+// the box is framed into what is left between them, the camera lifted so its middle is there.
 WarShot FrameWarBox(const WarFrameBox& box, const glm::quat& rotation, const glm::vec3& eyeOffset,
-                    float fovYDegrees, float aspect, float margin, float minDistance);
+                    float fovYDegrees, float aspect, float margin, float minDistance, float freeTop = 0,
+                    float freeBottom = 0);
 
 class Transform;
 
