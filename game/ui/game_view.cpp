@@ -12,7 +12,9 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/audio/audio_manager.h"
 #include "game/data/app_data.h"
+#include "game/data/project.h"
 #include "game/data/skin_progress.h"
+#include "game/data/upgrade_rules.h"
 #include "game/data/user.h"
 #include "game/data/utility.h"
 #include "game/frame/globals.h"
@@ -22,7 +24,6 @@
 #include "game/services/banner_ad.h"
 #include "game/services/interstitial_ad.h"
 #include "game/services/mrec_ad.h"
-#include "game/data/project.h"
 #include "game/services/rewarded_video_ad.h"
 #include "game/ui/main_view.h"
 #include "game/ui/ui_manager.h"
@@ -97,11 +98,8 @@ std::vector<std::pair<int, int>> SanitizeSkinEntries(const std::vector<std::pair
 
 std::map<int, int> GameView::PriceTable() {
     std::map<int, int> t;
-    for (int lv = 1; lv <= MaxNumberLv; ++lv) {
-        int price = lv < 5 ? 100 : lv < 10 ? 200 : lv < 15 ? 300 : 400;
-        if (lv % 5 == 0 || lv >= 19) price = 0;
-        t[lv] = price;
-    }
+    // The rules live with the progress data, where the career simulation reads them too.
+    for (int lv = 1; lv <= MaxNumberLv; ++lv) t[lv] = UpgradePrice(lv);
     return t;
 }
 

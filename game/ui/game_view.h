@@ -35,6 +35,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "game/data/upgrade_rules.h"
 #include "game/frame/msg_mng.h"
 #include "game/ui/view_base.h"
 
@@ -64,7 +65,7 @@ class GameView : public ViewBase, public GameScreenView {
             "skinList", &GameView::skinList)("startBtn", &GameView::startBtn)("noAdTip", &GameView::noAdTip);
     }
 
-    static constexpr int MaxNumberLv = 20;
+    static constexpr int MaxNumberLv = kMaxStartNumber;
     static constexpr float AdWaitLimit = 15.0f;
     static constexpr float LossPanelDelay = 0.8f;
     static constexpr float RestartDelay = 0.1f;
