@@ -14,6 +14,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/glyph_mesh.h"
 #include "platform/ad_policy.h"
 #include "engine/ui/atlas_text_source.h"
 #include "engine/ui/text.h"
@@ -82,8 +83,11 @@ bool GameHost::Start(const HostOptions& o, std::string& error) {
         }
         AssetDatabase::AddOverlay(dir);
     }
-    // UI text draws from the shipped fonts' glyph atlas.
+    // UI text draws from the shipped fonts' glyph atlas, and the 3D digits are cut from the
+    // shipped bold face too: a phone has no font folder to read them from.
     ui::InstallGameFonts();
+    if (std::string digits = AssetDatabase::Locate("Fonts/DejaVuSans-Bold"); !digits.empty())
+        GlyphMeshes::SetFontPath(digits);
 
     m_profileDir = o.profileDir.empty() ? DefaultProfileDir() : o.profileDir;
     std::error_code ec;
