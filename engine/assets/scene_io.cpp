@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/assets/asset_database.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 

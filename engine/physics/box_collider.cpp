@@ -1,6 +1,6 @@
 #include "engine/physics/box_collider.h"
 
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 
 namespace td {
 

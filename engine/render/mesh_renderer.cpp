@@ -1,6 +1,6 @@
 #include "engine/render/mesh_renderer.h"
 
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "engine/render/render_assets.h"
 
 namespace td {

@@ -2,6 +2,8 @@
 // record, the skin-progress string and, per configuration table, its record count or its
 // load error.
 #include "engine/core/state_dump.h"
+
+#include <nlohmann/json.hpp>
 #include "engine/prefs/player_prefs.h"
 #include "game/data/app_data.h"
 #include "game/data/config_manager.h"

@@ -1,6 +1,6 @@
 #include "game/ui/ui_root.h"
 
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 
 namespace td {
 

@@ -1,5 +1,6 @@
 #include "game/gameplay/player/game_center.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/script_commands.h"
 #include "game/data/app_data.h"

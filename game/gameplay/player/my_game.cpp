@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/anim/animator.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/state_dump.h"

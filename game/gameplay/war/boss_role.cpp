@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/anim/animator.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "game/frame/globals.h"

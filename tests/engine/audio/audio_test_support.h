@@ -15,6 +15,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
@@ -92,7 +93,10 @@ class RecordingBackend : public SilentAudioBackend {
     float master = 1.0f;
 };
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public ::testing::Test, public FrameSteps<AudioTest> {
+  public:
+    void StepFrame(float dt) { world->Tick(dt); }
+
   protected:
     AudioTest() {
         Time::Reset();
@@ -107,13 +111,6 @@ class AudioTest : public ::testing::Test {
         AudioMixer::Shutdown();
         Time::Reset();
     }
-    // Advances the game clock by seconds in frames of 1/60 s (the last one shorter).
-    void Advance(double seconds) {
-        const double end = Time::timeAsDouble() + seconds;
-        while (Time::timeAsDouble() + 1e-9 < end)
-            world->Tick(float(std::min(1.0 / 60.0, end - Time::timeAsDouble())));
-    }
-
     std::unique_ptr<World> world;
     RecordingBackend* backend = nullptr;
 };

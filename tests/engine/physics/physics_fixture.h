@@ -13,6 +13,7 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
@@ -49,15 +50,14 @@ class ContactLog : public Component {
 
 enum class BodyKind { None, Dynamic, Kinematic };
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public ::testing::Test, public FrameSteps<PhysicsTest> {
+  public:
+    void StepFrame(float dt) { world.Tick(dt); }
+
   protected:
-    static constexpr float kDt = 1.0f / 60.0f;
+    static constexpr float kDt = kFrame;
     World world;
     std::vector<HeardContact> heard;
-
-    void Run(int frames, float dt = kDt) {
-        for (int i = 0; i < frames; ++i) world.Tick(dt);
-    }
 
     // A box of the given size centred at pos, listening to its contacts.
     GameObject* Box(const std::string& name, const glm::vec3& pos, const glm::vec3& size,

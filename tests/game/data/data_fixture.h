@@ -17,6 +17,7 @@
 #include "game/data/app_data.h"
 #include "game/data/config_mng.h"
 #include "game/frame/globals.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
@@ -26,7 +27,10 @@ inline std::string DataFixture(const std::string& relative) {
     return std::string(TD_TEST_FIXTURES) + "/data/" + relative;
 }
 
-class DataTest : public ::testing::Test {
+class DataTest : public ::testing::Test, public FrameSteps<DataTest> {
+  public:
+    void StepFrame(float dt) { world->Tick(dt); }
+
   protected:
     DataTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -61,10 +65,6 @@ class DataTest : public ::testing::Test {
         Reset();
         PlayerPrefs::Open(prefsFile);
         world = std::make_unique<World>();
-    }
-
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Tick(1.0f / 60.0f);
     }
 
     void WriteFile(const fs::path& file, const std::string& text) {

@@ -14,12 +14,14 @@
 #include "game/frame/main.h"
 #include "game/frame/manager_base.h"
 #include "game/frame/msg_mng.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
-inline constexpr float kFrame = 1.0f / 60.0f;
+class FrameTest : public ::testing::Test, public FrameSteps<FrameTest> {
+  public:
+    void StepFrame(float dt) { world->Tick(dt); }
 
-class FrameTest : public ::testing::Test {
   protected:
     FrameTest()
         : m_noUi(AppConst::UIManager, {}),
@@ -42,14 +44,6 @@ class FrameTest : public ::testing::Test {
         GameObject* go = GameObject::Create("Main");
         return go->AddComponent<Main>();
     }
-    void Frames(int n, float dt = kFrame) {
-        for (int i = 0; i < n; ++i) world->Tick(dt);
-    }
-    // Ticks until game time reaches t (in seconds since the test began).
-    void RunUntil(double t, float dt = kFrame) {
-        while (Time::timeAsDouble() + 1e-9 < t) world->Tick(dt);
-    }
-
     std::unique_ptr<World> world;
 
   private:

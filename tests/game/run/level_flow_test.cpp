@@ -1,6 +1,8 @@
 // The level flow around the run: the script's "start" line, the reset's effects on the player and
 // the camera, a road that cannot be built, and the player's part of the state dump.
 #include "engine/core/script_commands.h"
+
+#include <nlohmann/json.hpp>
 #include "engine/core/state_dump.h"
 #include "engine/physics/character_controller.h"
 #include "game/data/app_data.h"
