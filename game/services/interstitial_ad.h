@@ -4,6 +4,7 @@
 // with no ad ready it answers false at once, inside Show. It loads its next ad itself (at Init,
 // after a display, a failed display and a close) and never retries a failed load. ClearState()
 // drops a pending answer. A scene singleton; the ad-mediation start-up calls Init().
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <functional>
 #include <string>

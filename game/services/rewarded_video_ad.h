@@ -4,6 +4,7 @@
 // its next ad itself (at Init, after a reward, after a close) and never retries a failed load.
 // ClearState() drops a pending answer. Every step is reported to analytics. A scene singleton;
 // the ad-mediation start-up calls Init() when the SDK is ready.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <functional>
 #include <string>

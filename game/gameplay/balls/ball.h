@@ -4,6 +4,7 @@
 // The fighting steps (its enemies, the target search, walking, the fall guard, the contact that
 // takes one figure of each side out, the turn and the victory jump) belong to the boss war and
 // live in game/gameplay/war/ball_fight.cpp.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <glm/vec3.hpp>
 #include <vector>

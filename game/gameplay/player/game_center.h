@@ -2,6 +2,7 @@
 // level, shows and resets the player) and runs on its first frame and whenever the game screen
 // restarts or advances the level; KSYX starts a run (state GameIng, the level-start analytics
 // event, the player starts running). A scene singleton kept across scene loads.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include "game/frame/mono_singleton.h"
 
