@@ -1,6 +1,7 @@
 #include "engine/assets/scene_io.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/assets/asset_database.h"

@@ -58,9 +58,12 @@ void FieldCodec<std::shared_ptr<AudioClip>>::Load(std::shared_ptr<AudioClip>& v,
     if (!v) c.Fail("no audio clip at '" + j.get<std::string>() + "'");
 }
 
-Json FieldCodec<std::shared_ptr<AudioClip>>::Dump(const std::shared_ptr<AudioClip>& v, DumpContext&) {
-    if (!v) return nullptr;
-    return v->path.empty() ? Json(v->name()) : Json(v->path);
+void FieldCodec<std::shared_ptr<AudioClip>>::Dump(const std::shared_ptr<AudioClip>& v, DumpContext&,
+                                                  Json& out) {
+    if (!v)
+        out = nullptr;
+    else
+        out = v->path.empty() ? Json(v->name()) : Json(v->path);
 }
 
 }  // namespace td

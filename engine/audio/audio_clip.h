@@ -42,7 +42,7 @@ template <>
 struct FieldCodec<std::shared_ptr<AudioClip>> {
     // Defined in audio_clip.cpp, so this header needs only the JSON type names.
     static void Load(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext& c);
-    static Json Dump(const std::shared_ptr<AudioClip>& v, DumpContext&);
+    static void Dump(const std::shared_ptr<AudioClip>& v, DumpContext&, Json& out);
     static void Copy(const std::shared_ptr<AudioClip>& s, std::shared_ptr<AudioClip>& d,
                      const RemapContext&) {
         d = s;

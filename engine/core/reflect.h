@@ -67,7 +67,8 @@ struct FieldCodec;
 struct FieldInfo {
     std::string name;
     std::function<void(Component&, const Json&, LoadContext&)> load;
-    std::function<Json(const Component&, DumpContext&)> dump;
+    // Writes the field's value into out.
+    std::function<void(const Component&, DumpContext&, Json&)> dump;
     std::function<void(const Component&, Component&, const RemapContext&)> copy;
 };
 
