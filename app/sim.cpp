@@ -1,5 +1,6 @@
 #include "app/sim.h"
 
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cmath>

@@ -3,6 +3,7 @@
 // tweens (a move and a spin), advanced as frame step 6 does at 60 frames per second.
 // Goal: animators and tweens together under 0.2 ms per frame.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/animation_system.h"
 #include "engine/anim/animator.h"

@@ -13,7 +13,7 @@
 // The settings record may carry the same as a JSON object:
 //     {"mode": "fill", "initDelay": 1, "fillTime": 0.5, "settle": "complete", "settleAfter": 5}
 #pragma once
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 

@@ -298,6 +298,13 @@ bool EventStore::Flush() {
     return ok;
 }
 
+bool EventStore::WaitUntilWritten(uint64_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock lk(m_mutex);
+    if (!m_started) return m_written >= n;
+    // The writer signals m_done after every pass, committed or not.
+    return m_done.wait_for(lk, timeout, [&] { return m_written >= n; });
+}
+
 void EventStore::ReportProblems() {
     std::vector<std::string> notes;
     std::string problem;

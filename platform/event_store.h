@@ -25,6 +25,7 @@
 //
 // Append, Flush, Close and ReportProblems are called from the main thread.
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -80,6 +81,10 @@ class EventStore {
     // Waits until everything appended so far is committed; false when it could not be (or the
     // store was never opened).
     bool Flush();
+    // Waits, at most timeout, until the writer has committed n events in all, without asking it
+    // to commit sooner; false when it has not by then. For callers that must see the writer's
+    // own pace (a full batch, the delay), where Flush() would force the commit.
+    bool WaitUntilWritten(uint64_t n, std::chrono::milliseconds timeout);
     // Logs, once, what went wrong on the writer thread.
     void ReportProblems();
 

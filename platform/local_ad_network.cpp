@@ -1,5 +1,7 @@
 #include "platform/local_ad_network.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
 

@@ -1,5 +1,6 @@
 #include "platform/network.h"
 
+#include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
 

@@ -1,5 +1,7 @@
 #include "platform/outside_services.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/app_hooks.h"
 #include "engine/core/log.h"
 #include "engine/core/script_commands.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/anim/animation_system.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 

@@ -1,5 +1,6 @@
 #include "engine/anim/controller.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "engine/anim/asset_cache.h"

@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 
 namespace td {

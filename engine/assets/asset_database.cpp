@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "engine/assets/scene_io.h"
+#include "engine/assets/settings_asset.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 

@@ -28,13 +28,6 @@ public:
     std::string text;
 };
 
-// A JSON record (for example the project settings "Project").
-class SettingsAsset : public Asset {
-public:
-    const char* Kind() const override { return "settings"; }
-    Json data;
-};
-
 // A scene-object template. The root lives in the world's template space for as long as the
 // asset does; Instantiate copies it into the scene.
 class TemplateAsset : public Asset {

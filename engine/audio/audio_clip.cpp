@@ -1,5 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/install.h"
 #include "engine/core/log.h"
@@ -43,6 +45,25 @@ std::shared_ptr<AudioClip> AudioClip::FromMemory(const std::string& name, std::s
     clip->m_name = name;
     clip->m_data = std::move(data);
     return clip;
+}
+
+void FieldCodec<std::shared_ptr<AudioClip>>::Load(std::shared_ptr<AudioClip>& v, const Json& j,
+                                                  LoadContext& c) {
+    if (j.is_null()) {
+        v.reset();
+        return;
+    }
+    if (!j.is_string()) c.Fail("expected the asset path of an audio clip");
+    v = AssetDatabase::Load<AudioClip>(j.get<std::string>());
+    if (!v) c.Fail("no audio clip at '" + j.get<std::string>() + "'");
+}
+
+void FieldCodec<std::shared_ptr<AudioClip>>::Dump(const std::shared_ptr<AudioClip>& v, DumpContext&,
+                                                  Json& out) {
+    if (!v)
+        out = nullptr;
+    else
+        out = v->path.empty() ? Json(v->name()) : Json(v->path);
 }
 
 }  // namespace td

@@ -40,19 +40,9 @@ class AudioClip : public Asset {
 // A clip field of a component: the asset path in files, the shared clip in memory.
 template <>
 struct FieldCodec<std::shared_ptr<AudioClip>> {
-    static void Load(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext& c) {
-        if (j.is_null()) {
-            v.reset();
-            return;
-        }
-        if (!j.is_string()) c.Fail("expected the asset path of an audio clip");
-        v = AssetDatabase::Load<AudioClip>(j.get<std::string>());
-        if (!v) c.Fail("no audio clip at '" + j.get<std::string>() + "'");
-    }
-    static Json Dump(const std::shared_ptr<AudioClip>& v, DumpContext&) {
-        if (!v) return nullptr;
-        return v->path.empty() ? Json(v->name()) : Json(v->path);
-    }
+    // Defined in audio_clip.cpp, so this header needs only the JSON type names.
+    static void Load(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext& c);
+    static void Dump(const std::shared_ptr<AudioClip>& v, DumpContext&, Json& out);
     static void Copy(const std::shared_ptr<AudioClip>& s, std::shared_ptr<AudioClip>& d,
                      const RemapContext&) {
         d = s;

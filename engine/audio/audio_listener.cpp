@@ -1,7 +1,7 @@
 #include "engine/audio/audio_listener.h"
 
 #include "engine/audio/audio_mixer.h"
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 
 namespace td {
 

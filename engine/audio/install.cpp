@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 
 namespace td {

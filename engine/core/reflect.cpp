@@ -2,7 +2,9 @@
 
 #include <cassert>
 #include <map>
+#include <nlohmann/json.hpp>
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 
 namespace td {
@@ -18,6 +20,34 @@ Registry& Reg() {
     return r;
 }
 }  // namespace
+
+namespace jsonio {
+bool IsNull(const Json& j) { return j.is_null(); }
+bool IsBool(const Json& j) { return j.is_boolean(); }
+bool IsInteger(const Json& j) { return j.is_number_integer(); }
+bool IsNumber(const Json& j) { return j.is_number(); }
+bool IsString(const Json& j) { return j.is_string(); }
+bool IsArray(const Json& j) { return j.is_array(); }
+bool GetBool(const Json& j) { return j.get<bool>(); }
+int64_t GetInteger(const Json& j) { return j.get<int64_t>(); }
+uint64_t GetUnsigned(const Json& j) { return j.get<uint64_t>(); }
+float GetFloat(const Json& j) { return j.get<float>(); }
+double GetDouble(const Json& j) { return j.get<double>(); }
+std::string GetString(const Json& j) { return j.get<std::string>(); }
+size_t Size(const Json& j) { return j.size(); }
+const Json& At(const Json& array, size_t i) { return array[i]; }
+void SetNull(Json& out) { out = nullptr; }
+void SetBool(Json& out, bool v) { out = v; }
+void SetInteger(Json& out, int64_t v) { out = v; }
+void SetUnsigned(Json& out, uint64_t v) { out = v; }
+void SetFloat(Json& out, double v) { out = v; }
+void SetString(Json& out, const std::string& v) { out = v; }
+void MakeArray(Json& out) { out = Json::array(); }
+Json& Append(Json& array) {
+    array.push_back(nullptr);
+    return array.back();
+}
+}  // namespace jsonio
 
 void LoadContext::Fail(const std::string& problem) const {
     std::string msg = file.empty() ? std::string("<memory>") : file;
@@ -61,7 +91,7 @@ Json DumpFields(const Component& c, DumpContext& ctx) {
     Json out = Json::object();
     const ComponentType* t = ComponentRegistry::Find(std::type_index(typeid(c)));
     if (!t) return out;
-    for (auto& f : t->fields) out[f.name] = f.dump(c, ctx);
+    for (auto& f : t->fields) f.dump(c, ctx, out[f.name]);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/core/state_dump.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 
 namespace td {

@@ -1,5 +1,6 @@
 #include "engine/physics/install.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/character_controller.h"

@@ -1,6 +1,6 @@
 #include "engine/physics/rigidbody.h"
 
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "engine/physics/bullet_world.h"
 #include "engine/physics/physics_system.h"
 

@@ -4,7 +4,7 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include "engine/core/platform_info.h"
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/world.h"
 #include "engine/render/render_scene.h"
 

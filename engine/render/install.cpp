@@ -1,5 +1,6 @@
 #include "engine/render/install.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"

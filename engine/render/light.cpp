@@ -2,7 +2,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/world.h"
 #include "engine/render/render_scene.h"
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
+#include "engine/core/field_codecs.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/render_scene.h"
 

@@ -1,5 +1,6 @@
 #include "engine/render/render_assets.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unordered_map>
 

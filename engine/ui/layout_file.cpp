@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"

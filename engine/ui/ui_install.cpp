@@ -5,6 +5,7 @@
 
 #include "engine/ui/text/font_asset.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/canvas.h"

@@ -4,6 +4,7 @@
 // every manager of the process. An effect that finds all three effect sources busy is dropped.
 //
 // The manager does not look at the player's sound switch: callers play only while it is on.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <array>
 #include <memory>

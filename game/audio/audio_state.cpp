@@ -2,6 +2,8 @@
 // play, its volumes and clip cache, and how many vibrations the desktop has counted. Playing
 // states run on the game clock, so the dump is the same on every run.
 #include "engine/core/state_dump.h"
+
+#include <nlohmann/json.hpp>
 #include "game/audio/audio_manager.h"
 #include "game/audio/install.h"
 #include "game/audio/vibrator.h"

@@ -1,5 +1,6 @@
 #include "game/audio/install.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/sound.h"

@@ -2,7 +2,7 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/core/gameobject.h"
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "game/data/assets_helper.h"
 
 namespace td {

@@ -1,6 +1,7 @@
 // Sound: a second, simpler sound player, kept for content that wants one: a scene singleton with
 // one looping music source and one effect source for overlapping one-shots, both on its own
 // object, and a mute switch for the two. The game itself plays through AudioManager.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <string>
 

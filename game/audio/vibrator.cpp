@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/world.h"
 #include "game/audio/install.h"
 #include "game/frame/globals.h"

@@ -1,6 +1,7 @@
 #include "game/data/app_data.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "engine/prefs/player_prefs.h"
 #include "game/data/saved_record.h"

@@ -4,6 +4,7 @@
 //
 // Instance() reads the stored record on first use (an empty or absent text gives a fresh one;
 // a text that cannot be read completely is kept under a backup key, see saved_record.h).
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <cstdint>
 #include <string>

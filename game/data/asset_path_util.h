@@ -1,6 +1,7 @@
 // AssetPathUtil: builders of asset paths under the "Bundles/" folder. The game's own loads name
 // their paths directly; these builders name folders that ship nothing the game loads, and are
 // kept for content tools and future screens.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <string>
 

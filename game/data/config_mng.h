@@ -14,6 +14,7 @@
 // element is parsed from its text as the element kind. An empty array on the way down, a null
 // on the way down or as an element, an element that does not parse and a non-array where an
 // inner array belongs all fail the table. Every record needs a unique integer "id" (absent = 0).
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <map>
 #include <memory>

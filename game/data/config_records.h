@@ -8,6 +8,7 @@
 //
 // Record classes register a factory by class name (the data module's install function does) so
 // the loader can make empty records of the class a table name calls for.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <array>
 #include <functional>

@@ -4,6 +4,8 @@
 #include "engine/core/state_dump.h"
 #include "engine/core/text_limits.h"
 #include "game/data/saved_record.h"
+
+#include <nlohmann/json.hpp>
 #include "engine/prefs/player_prefs.h"
 #include "game/data/app_data.h"
 #include "game/data/config_manager.h"

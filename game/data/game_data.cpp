@@ -1,5 +1,7 @@
 #include "game/data/game_data.h"
 
+#include <nlohmann/json.hpp>
+
 #include "game/data/saved_record.h"
 
 namespace td {

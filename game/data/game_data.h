@@ -1,5 +1,6 @@
 // GameData: the player's progress record, saved as JSON text (members in field order) under the
 // game name + "_SAVE_DATA". User (user.h) holds the live one.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <cstdint>
 #include <string>

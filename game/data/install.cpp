@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "game/data/assets_manager.h"
 #include "game/data/config_manager.h"

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/assets/asset_database.h"
+#include "engine/assets/settings_asset.h"
 #include "engine/core/log.h"
 
 namespace td {

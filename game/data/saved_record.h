@@ -8,7 +8,7 @@
 // record read at every start takes one slot); with all slots taken the earlier backups win.
 #pragma once
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "game/data/user.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/data/project.h"

@@ -2,6 +2,8 @@
 // views and panels that are showing (active children of the UI root's canvas, one level of
 // panels below each view).
 #include "engine/core/state_dump.h"
+
+#include <nlohmann/json.hpp>
 #include "engine/core/world.h"
 #include "game/frame/globals.h"
 #include "game/frame/install.h"

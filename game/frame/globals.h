@@ -14,6 +14,7 @@
 // Two outside pieces are plugged in rather than named here: the vibration service (the Vibrator of
 // the audio module sets one; the default only writes a debug line) and the game-screen opener (the
 // view framework sets one; with none set, the hub opens no game screen).
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "game/frame/init.h"
 
 #include "engine/core/log.h"
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/time.h"
 #include "game/frame/startup_services.h"
 #include "game/frame/ui_root_access.h"

@@ -1,5 +1,6 @@
 #include "game/frame/install.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "game/frame/init.h"
 #include "game/frame/main.h"

@@ -1,6 +1,6 @@
 #include "game/frame/main.h"
 
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "game/frame/globals.h"

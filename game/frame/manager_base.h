@@ -19,6 +19,7 @@
 // The hub walks its fixed key order and creates the managers that have a factory; a key whose
 // module was not installed is skipped silently. A manager is made with the first of these constructors it
 // has: T(const ManagerContext&), T(GameObject* hostObject), T(Transform* uiCanvas), T().
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <functional>
 #include <memory>

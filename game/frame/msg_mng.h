@@ -14,6 +14,7 @@
 //
 // Main thread only. The bus is made by the hub's Init; until then dispatches and registrations
 // are refused with an error line, and removals do nothing.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <cstdint>
 #include <initializer_list>

@@ -1,5 +1,6 @@
 // Pool_Base<UnitType, UnitList>: a pool component keyed by unit type; each unit type gets its own
 // list (UnitList, a Pool_UnitList<UnitType>) on first request. The key is the type asked for.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <map>
 #include <memory>

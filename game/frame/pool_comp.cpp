@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/world.h"
 #include "game/frame/comp_util.h"
 

@@ -9,6 +9,7 @@
 //     static Holder Hold(T*);  static T* Get(const Holder&);
 //     template <class UT> static Pool_UnitKind<T> Kind();
 // (C++ has no virtual member templates, so the "make a UT" request travels as a Pool_UnitKind.)
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <algorithm>
 #include <any>

@@ -1,6 +1,7 @@
 // Pooled_BehaviorUnit: a pooled unit that is a component on a scene object (effect items, the
 // road). It keeps its pool state and a weak link to the list that owns it; restore() puts it
 // back there. A subclass that overrides restore() calls this one.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <memory>
 

@@ -1,5 +1,8 @@
 #include "game/services/ad_mediation_helper.h"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "game/data/project.h"
 #include "game/frame/startup_services.h"

@@ -1,4 +1,5 @@
 // ADSdkDef: names the ad SDK in the ad events the wrappers send to analytics. Stored as int.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include "platform/ad_mediation_sdk.h"
 

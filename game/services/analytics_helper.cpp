@@ -1,5 +1,6 @@
 #include "game/services/analytics_helper.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
 #include "game/frame/startup_services.h"

@@ -1,5 +1,6 @@
 #include "game/services/attribution_helper.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "game/data/project.h"
 #include "game/frame/startup_services.h"

@@ -1,5 +1,6 @@
 #include "game/services/banner_ad.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "game/data/project.h"
 #include "game/services/ad_report.h"

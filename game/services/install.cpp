@@ -1,5 +1,6 @@
 #include "game/services/install.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "game/frame/startup_services.h"
 #include "game/services/ad_mediation_helper.h"

@@ -5,6 +5,7 @@
 // after a display, a failed display and a close); a failed load is tried again after a growing
 // delay (2 s, 4 s, ... up to 64 s), and at once when the network comes back. ClearState()
 // drops a pending answer. A scene singleton; the ad-mediation start-up calls Init().
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <functional>
 #include <string>

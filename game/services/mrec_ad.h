@@ -2,6 +2,7 @@
 // the SDK to create the ad view every time and shows it; Hide() and Destroy() hide and remove it. Its loads
 // come with Show(); a failed load is logged and reported, never retried. A scene singleton; the ad-mediation
 // start-up calls Init(), which only subscribes to the SDK's events.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <string>
 

@@ -5,6 +5,7 @@
 // a growing delay (2 s, 4 s, ... up to 64 s), and at once when the network comes back.
 // ClearState() drops a pending answer. Every step is reported to analytics. A scene singleton;
 // the ad-mediation start-up calls Init() when the SDK is ready.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <functional>
 #include <string>

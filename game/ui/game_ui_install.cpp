@@ -1,7 +1,9 @@
 #include "game/ui/game_ui_install.h"
 
 #include <typeindex>
+#include <nlohmann/json.hpp>
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "engine/core/state_dump.h"
 #include "engine/core/world.h"

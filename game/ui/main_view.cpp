@@ -1,5 +1,7 @@
 #include "game/ui/main_view.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "game/data/skin_progress.h"

@@ -1,6 +1,7 @@
 #include "game/ui/test_ad_screen.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/gameobject.h"
 #include "engine/core/world.h"

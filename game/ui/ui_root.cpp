@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "game/ui/loading_ui.h"
+#include "engine/core/field_codecs.h"
 
 namespace td {
 

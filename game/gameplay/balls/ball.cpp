@@ -2,7 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/gameobject.h"
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/physics/box_collider.h"

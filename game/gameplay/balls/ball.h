@@ -4,6 +4,7 @@
 // in ball.cpp) and the fighting steps of the boss war (its enemies, the target search, walking,
 // the fall guard, the contact that takes one figure of each side out, the turn and the victory
 // jump, in ball_fight.cpp).
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <functional>
 #include <glm/vec3.hpp>

@@ -10,6 +10,7 @@
 //
 // A plain object made on first use of Instance(); main thread only. It holds Refs only, so the
 // balls of a world that was torn down read as gone and are skipped.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <cstdint>
 #include <map>

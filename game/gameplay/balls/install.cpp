@@ -1,5 +1,6 @@
 #include "game/gameplay/balls/install.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "game/gameplay/balls/ball.h"
 

@@ -1,5 +1,6 @@
 #include "game/gameplay/effects/effect_item.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/time.h"
 
 namespace td {

@@ -1,6 +1,7 @@
 #include "game/gameplay/effects/effect_manager.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"

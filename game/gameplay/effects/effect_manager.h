@@ -16,6 +16,7 @@
 //
 // Rotations: every caller in the game passes the all-zero quaternion, which is no orientation at all;
 // a quaternion of (near) zero length is applied as no rotation, any other one normalised.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "game/frame/singletons.h"
 #include "game/gameplay/effects/effect_item.h"

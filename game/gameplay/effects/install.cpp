@@ -1,5 +1,6 @@
 #include "game/gameplay/effects/install.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "game/frame/manager_base.h"
 #include "game/gameplay/effects/effect_item.h"

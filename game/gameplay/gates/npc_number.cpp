@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 

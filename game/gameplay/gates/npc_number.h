@@ -12,6 +12,7 @@
 //
 // The operand 0 shows the digit model 0 of the one-digit display (the walk over group 0 leaves
 // nothing else on). Operands of four or more digits change nothing.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <map>
 #include <string>

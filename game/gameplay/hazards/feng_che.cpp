@@ -1,5 +1,7 @@
 #include "game/gameplay/hazards/feng_che.h"
 
+#include "engine/core/field_codecs.h"
+
 namespace td {
 
 void FengChe::Start() {

@@ -1,5 +1,6 @@
 #include "game/gameplay/hazards/install.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "game/gameplay/hazards/feng_che.h"
 #include "game/gameplay/hazards/kiss_cry.h"

@@ -1,6 +1,7 @@
 #include "game/gameplay/hazards/kiss_cry.h"
 
 #include "engine/anim/event_methods.h"
+#include "engine/core/field_codecs.h"
 #include "game/audio/audio_manager.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/hazards/road_events.h"

@@ -1,6 +1,7 @@
 // KissCry: lets a character's animation events play sounds. BFYX(name) plays the effect sound name
 // through the audio manager while the player's sound switch is on; K() and C() are event targets
 // that do nothing.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <string>
 

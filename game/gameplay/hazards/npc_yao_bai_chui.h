@@ -1,6 +1,7 @@
 // NpcYaoBaiChui: a group of swinging hammers. On its first frame it collects the animator of each
 // child (in child order) and starts them one after another: the first swing 0.05 s after the first
 // frame, every next one 0.1 s later. The swing is the animator state "YaoBaiChui".
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "game/gameplay/hazards/the_obs.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/transform.h"
 

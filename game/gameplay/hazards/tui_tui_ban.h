@@ -11,6 +11,7 @@
 // stays with what it has left.
 //
 // Interval between two units: m_allTime / NpcNumber for plates up to 30, m_speed / NpcNumber above.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <glm/vec3.hpp>
 

@@ -1,6 +1,7 @@
 #include "game/gameplay/hazards/zhen_send_event.h"
 
 #include "engine/anim/event_methods.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/transform.h"
 #include "game/frame/globals.h"
 #include "game/frame/msg_mng.h"

@@ -1,6 +1,7 @@
 // ZhenSendEvent: the animation-event relay. Animation events of its object's states call these
 // methods by name; they pass the moment on to the player over the message bus, or play the
 // hammer's smash effect where the hammer head lands.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <glm/vec3.hpp>
 #include <string>

@@ -1,6 +1,7 @@
 #include "game/gameplay/player/game_center.h"
 
 #include "engine/core/input.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "game/data/app_data.h"
 #include "game/data/user.h"

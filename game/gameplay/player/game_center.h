@@ -10,6 +10,7 @@
 // frame's exception guard and the same in the window and headless. A tap answers what was on
 // screen when it came: when the state changed during the frame of the tap (the run just failed),
 // the tap is not taken for the new state.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include "game/frame/globals.h"
 #include "game/frame/mono_singleton.h"

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/animator.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/state_dump.h"

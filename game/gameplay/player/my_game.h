@@ -17,6 +17,7 @@
 //
 // The boss war that follows the finish (formations, progress, result) plugs in through
 // WarSteps(); game/gameplay/war/my_game_war.cpp fills them and defines EndAnimator.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <functional>
 #include <glm/gtc/quaternion.hpp>

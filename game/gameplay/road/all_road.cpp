@@ -1,5 +1,6 @@
 #include "game/gameplay/road/all_road.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"

@@ -1,5 +1,6 @@
 #include "game/gameplay/road/camera_adjust.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/transform.h"
 
 namespace td {

@@ -1,5 +1,8 @@
 #include "game/gameplay/road/game_road.h"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/state_dump.h"
 #include "engine/core/transform.h"

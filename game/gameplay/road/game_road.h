@@ -14,6 +14,7 @@
 // road is gone and the player should stay on the home state.
 //
 // Without an AllRoad in the scene CJGQ makes one ("AllRoad", at world (0, 0, 100)).
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include "engine/core/reflect.h"
 #include "game/frame/mono_singleton.h"

@@ -1,5 +1,6 @@
 #include "game/gameplay/road/install.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/reflect.h"
 #include "game/gameplay/road/all_road.h"
 #include "game/gameplay/road/camera_adjust.h"

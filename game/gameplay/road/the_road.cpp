@@ -1,5 +1,6 @@
 #include "game/gameplay/road/the_road.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/transform.h"
 #include "engine/physics/box_collider.h"
 #include "game/gameplay/road/dress_move.h"

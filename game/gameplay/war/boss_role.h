@@ -11,6 +11,7 @@
 // level is prepared.
 //
 // Template: "Bundles/Stage/Boss" (the road's Boss object carries it).
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <glm/vec3.hpp>
 #include <map>

@@ -1,5 +1,6 @@
 #include "game/gameplay/war/game_mode_base.h"
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"

@@ -13,6 +13,7 @@
 // Scene layout it expects (Init2.scene):
 //   GameModeBase (this)   blueFatherObj: the blue figures' parent, at the player's finish place
 //                         redFatherObj: the red figures' parent (the boss moves it to itself)
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <memory>
 

@@ -1,6 +1,8 @@
 // The boss war's part of the headless state dump ("war"): the live figures of each side, the
 // boss's count, the carried count and the last GameFinish.
 #include "engine/core/state_dump.h"
+
+#include <nlohmann/json.hpp>
 #include "engine/core/world.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/child_monster_pools.h"

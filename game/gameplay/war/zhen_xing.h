@@ -3,6 +3,7 @@
 // figures 18 degrees apart at radius q (before the side's divisor shrinks the rings), ring 0 is a
 // jittered cluster. The staged task that takes the figures from the pools and walks through
 // these passes is zhen_xing_task.h; everything here is pure and deterministic.
+// Pinyin and short names used here are explained in docs/glossary.md.
 #pragma once
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

@@ -5,6 +5,7 @@
 // last frame's place give the same values as a search; a colour track whose renderer is gone
 // skips until a rebind finds a new one.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/animation_system.h"
 #include "tests/engine/anim/anim_test_support.h"

@@ -1,6 +1,7 @@
 // Controller and clip files: what a well-formed file builds, and that a broken one is
 // rejected with every problem it has, named by state, track and key.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/controller.h"
 #include "engine/core/log.h"

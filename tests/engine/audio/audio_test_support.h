@@ -16,6 +16,7 @@
 #include "engine/audio/install.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
@@ -99,7 +100,10 @@ struct AudioTestModules {
     AudioTestModules() { InstallAudioComponents(); }
 };
 
-class AudioTest : public ::testing::Test, private AudioTestModules {
+class AudioTest : public ::testing::Test, private AudioTestModules, public FrameSteps<AudioTest> {
+  public:
+    void StepFrame(float dt) { world->Tick(dt); }
+
   protected:
     AudioTest() {
         Time::Reset();
@@ -114,13 +118,6 @@ class AudioTest : public ::testing::Test, private AudioTestModules {
         AudioMixer::Shutdown();
         Time::Reset();
     }
-    // Advances the game clock by seconds in frames of 1/60 s (the last one shorter).
-    void Advance(double seconds) {
-        const double end = Time::timeAsDouble() + seconds;
-        while (Time::timeAsDouble() + 1e-9 < end)
-            world->Tick(float(std::min(1.0 / 60.0, end - Time::timeAsDouble())));
-    }
-
     std::unique_ptr<World> world;
     RecordingBackend* backend = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/scene_io.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 

@@ -35,12 +35,12 @@ class ForceModes : public PhysicsTest, public ::testing::WithParamInterface<Forc
 TEST_P(ForceModes, ChangeVelocityAtTheNextStep) {
     GameObject* go = Box("Box", {0, 5, 0}, {1, 1, 1}, BodyKind::Dynamic);
     Rigidbody* rb = FloatingBody(go);
-    Run(1);
+    Frames(1);
     rb->AddForce({6, 0, 0}, GetParam().mode);
     EXPECT_EQ(rb->velocity(), glm::vec3(0)) << "nothing changes before the step";
-    Run(1);
+    Frames(1);
     EXPECT_NEAR(rb->velocity().x, GetParam().expectedVelocity.x, 1e-4f);
-    Run(1);
+    Frames(1);
     EXPECT_NEAR(rb->velocity().x, GetParam().expectedVelocity.x, 1e-4f) << "applied once";
     EXPECT_NEAR(go->transform()->position().x, 2 * kDt * GetParam().expectedVelocity.x, 1e-4f);
 }
@@ -57,9 +57,9 @@ TEST_F(PhysicsTest, TorqueImpulseSpinsByTheInverseInertia) {
     GameObject* go = Box("Box", {0, 5, 0}, {1, 1, 1}, BodyKind::Dynamic);
     Rigidbody* rb = FloatingBody(go, 6);  // a unit cube of mass 6 has inertia 1 about each axis
     rb->AddTorque({0, 2, 0}, ForceMode::Impulse);
-    Run(1);
+    Frames(1);
     EXPECT_NEAR(rb->angularVelocity().y, 2.0f, 1e-4f);
-    Run(29);
+    Frames(29);
     // Half a second at 2 rad/s: turned by one radian about the vertical axis.
     float yaw = glm::degrees(2 * std::atan2(go->transform()->rotation().y, go->transform()->rotation().w));
     EXPECT_NEAR(yaw, glm::degrees(1.0f), 0.5f);
@@ -75,7 +75,7 @@ TEST_F(PhysicsTest, BodiesOutsideEveryContactStillFallAndSpin) {
     Rigidbody* spin = spinning->GetComponent<Rigidbody>();
     spin->angularDrag = 0;
     spin->SetAngularVelocity({0, 3, 0});
-    Run(30);
+    Frames(30);
     for (GameObject* go : {plain, spinning}) {
         SCOPED_TRACE(go->name());
         EXPECT_NEAR(go->GetComponent<Rigidbody>()->velocity().y, -9.81f * 0.5f, 1e-3f);
@@ -92,7 +92,7 @@ TEST_F(PhysicsTest, SettingVelocityBeforeTheFirstStepIsKept) {
     Rigidbody* rb = FloatingBody(go);
     rb->SetVelocity({0, 0, 6});
     EXPECT_EQ(rb->velocity(), glm::vec3(0, 0, 6));
-    Run(30);
+    Frames(30);
     EXPECT_NEAR(go->transform()->position().z, 3.0f, 1e-3f);
 }
 
@@ -122,7 +122,7 @@ TEST_P(Constraints, FreezeTheirAxes) {
     // A second box knocks it off-centre, which spins it about every free axis.
     GameObject* hammer = Box("Hammer", {-2, 5.4f, 0.1f}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic);
     FloatingBody(hammer, 3)->SetVelocity({8, 0, 0});
-    Run(60);
+    Frames(60);
     glm::vec3 moved = go->transform()->position() - glm::vec3(0, 5, 0);
     for (int axis = 0; axis < 3; ++axis) {
         if (c.movedAxes[axis] == 0)
@@ -174,10 +174,10 @@ TEST_F(PhysicsTest, FreeingConstraintsLetsTheBodyMoveAgain) {
     GameObject* go = Box("Piece", {0, 3, 0}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic);
     Rigidbody* rb = go->GetComponent<Rigidbody>();
     rb->constraints = RigidbodyConstraints::FreezeAll;
-    Run(30);
+    Frames(30);
     EXPECT_EQ(Y(go), 3.0f);
     rb->constraints = RigidbodyConstraints::None;
-    Run(60);
+    Frames(60);
     EXPECT_NEAR(Y(go), 0.25f, 0.02f);
 }
 
@@ -185,11 +185,11 @@ TEST_F(PhysicsTest, MovingADynamicBodysTransformTeleportsItKeepingItsVelocity) {
     GameObject* go = Box("Box", {0, 5, 0}, {1, 1, 1}, BodyKind::Dynamic);
     Rigidbody* rb = FloatingBody(go);
     rb->SetVelocity({1, 0, 0});
-    Run(30);
+    Frames(30);
     EXPECT_NEAR(go->transform()->position().x, 0.5f, 1e-4f);
     go->transform()->SetPosition({10, 2, 3});
     go->transform()->SetEulerAngles({0, 90, 0});
-    Run(30);
+    Frames(30);
     glm::vec3 p = go->transform()->position();
     EXPECT_NEAR(p.x, 10.5f, 1e-4f);
     EXPECT_NEAR(p.y, 2.0f, 1e-5f);
@@ -205,7 +205,7 @@ TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBackThroughItsParent) {
     parent->transform()->SetEulerAngles({0, 90, 0});
     GameObject* figure =
         Box("Figure", {4, 2, -1}, {0.5f, 1, 0.5f}, BodyKind::Dynamic, false, 0, parent->transform());
-    Run(90);
+    Frames(90);
     glm::vec3 p = figure->transform()->position();
     EXPECT_NEAR(p.x, 4.0f, 1e-3f);
     EXPECT_NEAR(p.y, 0.5f, 0.02f);
@@ -229,7 +229,7 @@ TEST_F(PhysicsTest, BodiesMovedByHandEveryFrameMeet) {
     for (int frame = 0; frame < 150 && HeardBy("Blue").size() < 2; ++frame) {
         blue->transform()->Translate({1.0f * kDt, 0, 0}, Space::World);
         red->transform()->Translate({-1.0f * kDt, 0, 0}, Space::World);
-        Run(1);
+        Frames(1);
     }
     std::vector<std::string> blueHeard;
     for (auto& h : HeardBy("Blue")) blueHeard.push_back(h.other);
@@ -245,7 +245,7 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
     GameObject* box = Box("Box", {0, 0.25f, 0}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic);
     for (int frame = 0; frame < 120; ++frame) {
         plate->transform()->Translate({3 * kDt, 0, 0}, Space::World);
-        Run(1);
+        Frames(1);
     }
     EXPECT_NEAR(plate->transform()->position().x, 3.0f, 1e-4f);
     EXPECT_EQ(plate->transform()->position().y, 0.5f) << "no gravity, no force, no push moves it";
@@ -258,29 +258,29 @@ TEST_F(PhysicsTest, StaticBoxesFollowTheirTransformsAndScale) {
     GameObject* road = world.CreateObject("Road");
     Box("Piece", {0, -0.5f, 0}, {4, 1, 4}, BodyKind::None, false, 0, road->transform());
     GameObject* box = Box("Box", {0, 0.5f, 0}, {1, 1, 1}, BodyKind::Dynamic);
-    Run(30);
+    Frames(30);
     ASSERT_NEAR(Y(box), 0.5f, 0.02f);
     // The level builder moves the road: the box resting on it falls to its new place.
     road->transform()->SetPosition({0, -2, 0});
-    Run(60);
+    Frames(60);
     EXPECT_NEAR(Y(box), -1.5f, 0.02f);
     // Scaling the road piece scales its box: twice as thick, its top rises by half a unit.
     world.Find("Piece")->transform()->SetLocalScale({1, 2, 1});
-    Run(60);
+    Frames(60);
     EXPECT_NEAR(Y(box), -1.0f, 0.03f);
 }
 
 TEST_F(PhysicsTest, EditingABoxAtRunTimeResizesIt) {
     Ground();
     GameObject* go = Box("Figure", {0, 0.1f, 0}, {0.05f, 0.2f, 0.05f}, BodyKind::Dynamic);
-    Run(30);
+    Frames(30);
     ASSERT_NEAR(Y(go), 0.1f, 0.01f);
     go->GetComponent<BoxCollider>()->size = {0.1f, 1.0f, 0.1f};
-    Run(60);
+    Frames(60);
     EXPECT_NEAR(Y(go), 0.5f, 0.02f) << "pushed up by its taller box";
     EXPECT_EQ(HeardBy("Figure").size(), 1u) << "it never left the ground";
     go->transform()->SetLocalScale({1, 0.5f, 1});
-    Run(60);
+    Frames(60);
     EXPECT_NEAR(Y(go), 0.25f, 0.02f) << "and down again by its scale";
 }
 
@@ -291,7 +291,7 @@ TEST_F(PhysicsTest, BodyOfSeveralBoxesRestsOnItsLowestOne) {
     auto* head = go->AddComponent<BoxCollider>();
     head->size = {1, 0.5f, 1};
     head->center = {0, -1, 0};
-    Run(120);
+    Frames(120);
     EXPECT_NEAR(Y(go), 1.25f, 0.02f) << "the offset head stands on the ground";
 }
 
@@ -299,7 +299,7 @@ TEST_F(PhysicsTest, TriggerRidingOnABodyMovesWithIt) {
     Ground(-10);
     Box("Sensor", {0, -3, 0}, {4, 0.2f, 4}, BodyKind::None, true);
     GameObject* go = Box("Faller", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic, true);
-    Run(60);
+    Frames(60);
     EXPECT_LT(Y(go), -3.5f) << "a body with only a trigger still falls";
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Sensor<-Faller trigger", "Faller<-Sensor trigger"}));
 }
@@ -307,13 +307,13 @@ TEST_F(PhysicsTest, TriggerRidingOnABodyMovesWithIt) {
 TEST_F(PhysicsTest, LongFramesAreSplitIntoShortSteps) {
     Ground();
     GameObject* go = Box("Box", {0, 3, 0}, {0.2f, 0.2f, 0.2f}, BodyKind::Dynamic);
-    Run(20, 0.1f);  // a slow phone: a 0.2 box falling 3 m does not tunnel through the ground
+    Frames(20, 0.1f);  // a slow phone: a 0.2 box falling 3 m does not tunnel through the ground
     EXPECT_NEAR(Y(go), 0.1f, 0.02f);
 }
 
 TEST_F(PhysicsTest, PausedFrameMovesNothing) {
     GameObject* go = Box("Box", {0, 3, 0}, {1, 1, 1}, BodyKind::Dynamic);
-    Run(10, 0.0f);
+    Frames(10, 0.0f);
     EXPECT_EQ(Y(go), 3.0f);
 }
 

@@ -13,7 +13,7 @@ using namespace td::test;
 TEST_F(PhysicsTest, CollisionBeginsOncePerPairAndReachesBothSides) {
     Ground();
     GameObject* box = Box("Box", {0, 2.5f, 0}, {1, 1, 1}, BodyKind::Dynamic);
-    Run(120);  // falls 2 m, lands, rests for a second and a half
+    Frames(120);  // falls 2 m, lands, rests for a second and a half
 
     // Pairs are told in the order their colliders joined: the ground's side first.
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Ground<-Box", "Box<-Ground"}));
@@ -35,13 +35,13 @@ TEST_F(PhysicsTest, CollisionBeginsOncePerPairAndReachesBothSides) {
 TEST_F(PhysicsTest, PairThatSeparatesAndTouchesAgainIsReportedAgain) {
     Ground();
     GameObject* box = Box("Box", {0, 0.5f, 0}, {1, 1, 1}, BodyKind::Dynamic);
-    Run(30);
+    Frames(30);
     ASSERT_EQ(HeardBy("Box").size(), 1u);
     // Lifted by hand: the pair separates, the box falls and lands again.
     box->transform()->SetPosition({0, 2, 0});
-    Run(5);
+    Frames(5);
     EXPECT_EQ(HeardBy("Box").size(), 1u) << "in the air";
-    Run(60);
+    Frames(60);
     EXPECT_EQ(HeardBy("Box").size(), 2u);
     EXPECT_EQ(HeardBy("Ground").size(), 2u);
 }
@@ -66,7 +66,7 @@ TEST_F(PhysicsTest, EveryComponentOfBothObjectsHearsAndAThrowingOneStopsNobody) 
     auto* second = box->AddComponent<ContactLog>();
     second->heard = &heard;
     ScopedLogCapture logs;
-    Run(30);
+    Frames(30);
     EXPECT_EQ(thrower->calls, 1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Ground<-Box", "Box<-Ground", "Box<-Ground"}));
     EXPECT_TRUE(logs->Contains(LogLevel::Error, "exception in OnCollisionEnter: boom"));
@@ -94,7 +94,7 @@ TEST_P(PairKinds, MeetOrNot) {
     Physics::SetGravity({0, 0, 0});
     GameObject* b = Box("B", {0, 0, 0}, {2, 2, 2}, c.bBody, c.bTrigger);
     GameObject* a = Box("A", {0, 0.5f, 0}, {1, 1, 1}, c.aBody, c.aTrigger);
-    Run(3);
+    Frames(3);
     std::vector<std::string> expected;
     if (c.triggers) expected = {"A<-B trigger", "B<-A trigger"};
     if (c.collisions) expected = {"A<-B", "B<-A"};
@@ -127,7 +127,7 @@ TEST_F(PhysicsTest, DynamicBodyFallsThroughATriggerAndHearsItOnce) {
     Ground(-5);
     Box("Gate", {0, 0, 0}, {4, 0.2f, 4}, BodyKind::None, true);
     GameObject* box = Box("Box", {0, 2, 0}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic);
-    Run(150);
+    Frames(150);
     EXPECT_NEAR(Y(box), -4.75f, 0.02f) << "landed on the ground below the gate";
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Gate<-Box trigger", "Box<-Gate trigger", "Ground<-Box",
                                                  "Box<-Ground"}));
@@ -140,13 +140,13 @@ TEST_F(PhysicsTest, LayerMatrixDecidesWhichLayersMeet) {
     Ground(0, 9);
     GameObject* ghost = Box("Ghost", {-2, 1, 0}, {1, 1, 1}, BodyKind::Dynamic, false, 8);
     GameObject* solid = Box("Solid", {2, 1, 0}, {1, 1, 1}, BodyKind::Dynamic, false, 9);
-    Run(60);
+    Frames(60);
     EXPECT_LT(Y(ghost), -1.0f) << "layer 8 falls through a layer-9 ground";
     EXPECT_NEAR(Y(solid), 0.5f, 0.02f);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Ground<-Solid", "Solid<-Ground"}));
     // Another change of the matrix refilters both layers' objects; what still touches goes on.
     Physics::IgnoreLayerCollision(9, 5);
-    Run(10);
+    Frames(10);
     EXPECT_EQ(heard.size(), 2u);
     EXPECT_NEAR(Y(solid), 0.5f, 0.02f);
 }
@@ -154,13 +154,13 @@ TEST_F(PhysicsTest, LayerMatrixDecidesWhichLayersMeet) {
 TEST_F(PhysicsTest, IgnoringLayersLaterEndsTheirContactSilently) {
     Ground(0, 9);
     GameObject* box = Box("Box", {0, 0.5f, 0}, {1, 1, 1}, BodyKind::Dynamic, false, 8);
-    Run(10);
+    Frames(10);
     ASSERT_EQ(heard.size(), 2u);
     Physics::IgnoreLayerCollision(8, 9, true);
-    Run(60);
+    Frames(60);
     EXPECT_LT(Y(box), -2.0f) << "the ground no longer holds it";
     Physics::IgnoreLayerCollision(8, 9, false);
-    Run(1);
+    Frames(1);
     EXPECT_EQ(heard.size(), 2u) << "nothing reported while ignored, and no end callback";
 }
 
@@ -177,9 +177,9 @@ TEST_F(PhysicsTest, ChangingAnObjectsLayerRefiltersItsPairs) {
     Physics::IgnoreLayerCollision(8, 9);
     Ground(0, 9);
     GameObject* box = Box("Box", {0, 0.5f, 0}, {1, 1, 1}, BodyKind::Dynamic, false, 0);
-    Run(10);
+    Frames(10);
     box->SetLayer(8);
-    Run(30);
+    Frames(30);
     EXPECT_LT(Y(box), 0.0f);
 }
 
@@ -189,13 +189,13 @@ TEST_F(PhysicsTest, InactiveOrDisabledCollidersTakeNoPart) {
     GameObject* disabled = Box("Slab", {0, -2.5f, 0}, {20, 1, 20});
     disabled->GetComponent<BoxCollider>()->SetEnabled(false);
     GameObject* box = Box("Box", {0, 1, 0}, {1, 1, 1}, BodyKind::Dynamic);
-    Run(60);
+    Frames(60);
     EXPECT_LT(Y(box), -3.0f);
     EXPECT_TRUE(heard.empty());
     // Re-enabled, the slab catches the box once it is put above it again.
     disabled->GetComponent<BoxCollider>()->SetEnabled(true);
     box->transform()->SetPosition({0, -1.5f, 0});
-    Run(30);
+    Frames(30);
     EXPECT_NEAR(Y(box), -1.5f, 0.02f);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Box<-Slab", "Slab<-Box"}));
 }
@@ -203,14 +203,14 @@ TEST_F(PhysicsTest, InactiveOrDisabledCollidersTakeNoPart) {
 TEST_F(PhysicsTest, DeactivatedObjectEndsItsContactsSilentlyAndStartsAfreshWhenBack) {
     Ground();
     GameObject* box = Box("Box", {0, 0.5f, 0}, {1, 1, 1}, BodyKind::Dynamic);
-    Run(10);
+    Frames(10);
     ASSERT_EQ(heard.size(), 2u);
     box->SetActive(false);
-    Run(10);
+    Frames(10);
     EXPECT_EQ(heard.size(), 2u);
     EXPECT_NEAR(Y(box), 0.5f, 0.02f) << "an inactive body does not move";
     box->SetActive(true);
-    Run(2);
+    Frames(2);
     EXPECT_EQ(Lines(),
               (std::vector<std::string>{"Ground<-Box", "Box<-Ground", "Ground<-Box", "Box<-Ground"}));
 }
@@ -227,7 +227,7 @@ TEST_F(PhysicsTest, HandlerThatDeactivatesBothEndsThePairForTheOtherSide) {
         };
     blue->GetComponent<Rigidbody>()->SetVelocity({3, 0, 0});
     red->GetComponent<Rigidbody>()->SetVelocity({-3, 0, 0});
-    Run(60);
+    Frames(60);
     ASSERT_EQ(heard.size(), 1u) << "only the first side hears it";
     EXPECT_EQ(heard[0].trigger, false);
     // Reused from the pool at new places, they do not remember each other.
@@ -235,7 +235,7 @@ TEST_F(PhysicsTest, HandlerThatDeactivatesBothEndsThePairForTheOtherSide) {
     red->transform()->SetPosition({3, 0, 0});
     blue->SetActive(true);
     red->SetActive(true);
-    Run(5);
+    Frames(5);
     EXPECT_EQ(heard.size(), 1u);
     EXPECT_EQ(blue->GetComponent<Rigidbody>()->velocity(), glm::vec3(0)) << "back from the pool at rest";
 }
@@ -251,12 +251,12 @@ TEST_F(PhysicsTest, HandlersMayDestroyAndCreateObjects) {
         if (c.gameObject == a) Destroy(a);
         Box("Spawned", {c.transform->position().x, 3, 5}, {1, 1, 1}, BodyKind::Dynamic);
     };
-    Run(5);
+    Frames(5);
     EXPECT_EQ(world.Find("A"), nullptr);
     // The ground hears first and destroys A, so A's own side never hears the contact.
     EXPECT_TRUE(HeardBy("A").empty());
     EXPECT_EQ(HeardBy("B").size(), 1u);
-    Run(120);
+    Frames(120);
     EXPECT_EQ(HeardBy("Spawned").size(), 2u) << "the spawned boxes take part from the next step";
 }
 
@@ -276,7 +276,7 @@ TEST_F(PhysicsTest, CrowdLayersMeetEverythingButThemselves) {
     GameObject* blueA = figure("BlueA", 0, 8);
     figure("BlueB", 0.05f, 8);  // overlapping its own side: ignored
     GameObject* red = figure("Red", 3, 9);
-    Run(30);
+    Frames(30);
     EXPECT_NEAR(Y(blueA), 0.1f, 0.005f) << "crowd bodies stand on the ground";
     EXPECT_NEAR(Y(red), 0.1f, 0.005f);
     EXPECT_TRUE(HeardBy("BlueB").size() == 1 && HeardBy("BlueB")[0].other == "Ground");
@@ -284,7 +284,7 @@ TEST_F(PhysicsTest, CrowdLayersMeetEverythingButThemselves) {
     // The red figure walks into the blue ones, by hand, as the war's figures do.
     for (int i = 0; i < 120 && HeardBy("Red").size() < 2; ++i) {
         red->transform()->Translate({-0.05f, 0, 0}, Space::World);
-        Run(1);
+        Frames(1);
     }
     auto redHeard = HeardBy("Red");
     ASSERT_GE(redHeard.size(), 2u);
@@ -300,10 +300,10 @@ TEST_F(PhysicsTest, CrowdLayersMeetEverythingButThemselves) {
     cc->radius = 0.2f;
     auto* log = walker->AddComponent<ContactLog>();
     log->heard = &heard;
-    Run(60);
+    Frames(60);
     for (int i = 0; i < 60; ++i) {
         cc->Move({0, 0, 0.05f});
-        Run(1);
+        Frames(1);
     }
     bool crateMetCrowd = false, walkerMetCrowd = false;
     for (const auto& h : heard) {

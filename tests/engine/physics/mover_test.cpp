@@ -28,7 +28,7 @@ class MoverTest : public PhysicsTest {
         if (cc->isGrounded()) verticalSpeed = 0;
         verticalSpeed -= gravity * kDt;
         CollisionFlags f = cc->Move((horizontalSpeed + glm::vec3(0, verticalSpeed, 0)) * kDt);
-        Run(1);
+        Frames(1);
         return f;
     }
     glm::vec3 At() const { return runner->transform()->position(); }
@@ -137,7 +137,7 @@ TEST_F(MoverTest, StandingInATriggerIsOneContact) {
     cc->SetEnabled(false);  // the finish turns the mover off and moves the runner by hand
     for (int i = 0; i < 30; ++i) {
         runner->transform()->Translate({0, 0, 0.01f}, Space::World);
-        Run(1);
+        Frames(1);
     }
     EXPECT_EQ(HeardBy("Finish").size(), 1u);
 }
@@ -165,7 +165,7 @@ TEST_F(MoverTest, DisabledMoverNeitherMovesNorTouches) {
     Ground();
     Box("Gate", {0, 1, 3}, {3, 2, 0.1f}, BodyKind::None, true);
     MakeRunner({0, 0.08f, 0});
-    Run(1);
+    Frames(1);
     heard.clear();
     cc->SetEnabled(false);
     EXPECT_EQ(cc->Move({0, 0, 5}), CollisionFlags::None);
@@ -174,7 +174,7 @@ TEST_F(MoverTest, DisabledMoverNeitherMovesNorTouches) {
     // Moved past the gate by hand while disabled: no contact, and bodies fall through it.
     runner->transform()->SetPosition({0, 0.08f, 3});
     GameObject* box = Box("Box", {0, 3, 3}, {0.2f, 0.2f, 0.2f}, BodyKind::Dynamic);
-    Run(60);
+    Frames(60);
     EXPECT_NEAR(Y(box), 0.1f, 0.02f) << "nothing of the runner is left to land on";
     for (auto& h : heard) EXPECT_NE(h.self, "Runner");
     EXPECT_EQ(HeardBy("Gate").size(), 1u) << "only the falling box";
@@ -197,10 +197,10 @@ TEST_F(MoverTest, TeleportedByHandMovesOnFromThere) {
 TEST_F(MoverTest, BodiesLandOnTheMoverAndBothHearIt) {
     Ground();
     MakeRunner({0, 0.08f, 0});
-    Run(1);
+    Frames(1);
     heard.clear();
     GameObject* box = Box("Box", {0.2f, 3, 0}, {0.4f, 0.4f, 0.4f}, BodyKind::Dynamic);
-    Run(90);
+    Frames(90);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Runner<-Box", "Box<-Runner", "Ground<-Box", "Box<-Ground"}))
         << "hits the runner's head, slides off it, lands beside";
     glm::vec3 p = box->transform()->position();

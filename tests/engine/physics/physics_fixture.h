@@ -14,6 +14,7 @@
 #include "engine/physics/install.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
@@ -56,15 +57,14 @@ struct PhysicsTestModules {
     PhysicsTestModules() { InstallPhysicsComponents(); }
 };
 
-class PhysicsTest : public ::testing::Test, private PhysicsTestModules {
+class PhysicsTest : public ::testing::Test, private PhysicsTestModules, public FrameSteps<PhysicsTest> {
+  public:
+    void StepFrame(float dt) { world.Tick(dt); }
+
   protected:
-    static constexpr float kDt = 1.0f / 60.0f;
+    static constexpr float kDt = kFrame;
     World world;
     std::vector<HeardContact> heard;
-
-    void Run(int frames, float dt = kDt) {
-        for (int i = 0; i < frames; ++i) world.Tick(dt);
-    }
 
     // A box of the given size centred at pos, listening to its contacts.
     GameObject* Box(const std::string& name, const glm::vec3& pos, const glm::vec3& size,

@@ -35,7 +35,7 @@ class Standing : public PhysicsTest, public ::testing::WithParamInterface<Standi
 
 TEST_P(Standing, LandsRestsAndReportsNormalsTowardTheHearer) {
     GameObject* box = Setup({0, 2, 0});
-    Run(120);
+    Frames(120);
     EXPECT_NEAR(Y(box), 0.25f, 0.01f);
     EXPECT_GT(box->transform()->up().y, 0.9999f) << "flat on the ground";
     ASSERT_EQ(HeardBy("Box").size(), 1u);
@@ -45,9 +45,9 @@ TEST_P(Standing, LandsRestsAndReportsNormalsTowardTheHearer) {
 
 TEST_P(Standing, SlidesAndStopsByFriction) {
     GameObject* box = Setup({0, 0.25f, 0});
-    Run(5);
+    Frames(5);
     box->GetComponent<Rigidbody>()->SetVelocity({2, 0, 0});
-    Run(120);
+    Frames(120);
     // v^2 / (2 mu g) with the combined friction 0.5 * 0.5 of Bullet's defaults.
     EXPECT_NEAR(box->transform()->position().x, 4.0f / (2 * 0.25f * 9.81f), 0.08f);
     EXPECT_NEAR(box->GetComponent<Rigidbody>()->velocity().x, 0.0f, 1e-3f);
@@ -65,7 +65,7 @@ TEST_F(PhysicsTest, BoxOverAnEdgeTipsOffOnlyPastItsMiddle) {
     Box("Slab", {0, -0.5f, 0}, {4, 1, 4});  // edge at x = 2
     GameObject* safe = Box("Safe", {1.85f, 0.25f, -1}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic);
     GameObject* falling = Box("Falling", {2.15f, 0.25f, 1}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic);
-    Run(120);
+    Frames(120);
     EXPECT_NEAR(Y(safe), 0.25f, 0.01f);
     EXPECT_LT(Y(falling), -0.5f);
 }
@@ -74,7 +74,7 @@ TEST_F(PhysicsTest, BoxAcrossASeamRestsOnBothPieces) {
     Box("Left", {-2, -0.5f, 0}, {4, 1, 4});
     Box("Right", {2, -0.5f, 0}, {4, 1, 4});
     GameObject* box = Box("Box", {0, 1, 0}, {1, 0.5f, 1}, BodyKind::Dynamic);
-    Run(120);
+    Frames(120);
     EXPECT_NEAR(Y(box), 0.25f, 0.01f);
     EXPECT_GT(box->transform()->up().y, 0.9999f);
     EXPECT_NEAR(box->transform()->position().x, 0.0f, 1e-3f);
@@ -93,10 +93,10 @@ TEST_F(PhysicsTest, UprightFigureHeldByTheFaceKeepsOneContactThroughSleepAndPush
     };
     GameObject* a = upright("A", 0);
     GameObject* b = upright("B", 0.5f);
-    Run(300);  // long enough for both to fall asleep
+    Frames(300);  // long enough for both to fall asleep
     EXPECT_NEAR(Y(a), 0.1f, 0.002f);
     a->GetComponent<Rigidbody>()->SetVelocity({3, 0, 0});
-    Run(120);
+    Frames(120);
     EXPECT_NEAR(Y(a), 0.1f, 0.005f);
     EXPECT_NEAR(Y(b), 0.1f, 0.005f);
     EXPECT_GT(b->transform()->position().x, 0.5f) << "the push moved the other figure";
@@ -120,10 +120,10 @@ TEST_F(PhysicsTest, BodyWithAnOffsetBoxRestsOnItsBoxAndTakesCentreEdits) {
     auto* box = go->AddComponent<BoxCollider>();
     box->size = {0.2f, 0.4f, 0.2f};
     box->center = {0, 0.2f, 0};
-    Run(90);
+    Frames(90);
     EXPECT_NEAR(Y(go), 0.0f, 0.005f) << "feet on the ground";
     box->center = {0, 0.3f, 0};  // the box now starts 0.1 above the feet: the object sinks by 0.1
-    Run(90);
+    Frames(90);
     EXPECT_NEAR(Y(go), -0.1f, 0.005f);
     EXPECT_GT(go->transform()->up().y, 0.9999f);
 }

@@ -19,6 +19,9 @@ struct SolidCase {
     double tolerance;  // relative: faceting makes the mesh a little smaller
     glm::vec3 size;    // bounds
 };
+void PrintTo(const SolidCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClosedShapes : public ::testing::TestWithParam<SolidCase> {};
 

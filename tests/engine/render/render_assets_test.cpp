@@ -63,6 +63,9 @@ struct BadMaterial {
     const char* text;
     const char* problem;
 };
+void PrintTo(const BadMaterial& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.text));
+}
 
 class MalformedMaterials : public ::testing::TestWithParam<BadMaterial> {};
 

@@ -1,6 +1,7 @@
 #include "game/audio/audio_manager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <filesystem>

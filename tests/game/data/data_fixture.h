@@ -19,6 +19,7 @@
 #include "game/data/install.h"
 #include "game/frame/globals.h"
 #include "game/frame/install.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
@@ -37,7 +38,10 @@ struct DataTestModules {
     }
 };
 
-class DataTest : public ::testing::Test, private DataTestModules {
+class DataTest : public ::testing::Test, private DataTestModules, public FrameSteps<DataTest> {
+  public:
+    void StepFrame(float dt) { world->Tick(dt); }
+
   protected:
     DataTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -72,10 +76,6 @@ class DataTest : public ::testing::Test, private DataTestModules {
         Reset();
         PlayerPrefs::Open(prefsFile);
         world = std::make_unique<World>();
-    }
-
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Tick(1.0f / 60.0f);
     }
 
     void WriteFile(const fs::path& file, const std::string& text) {

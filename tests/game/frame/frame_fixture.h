@@ -15,10 +15,9 @@
 #include "game/frame/main.h"
 #include "game/frame/manager_base.h"
 #include "game/frame/msg_mng.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
-
-inline constexpr float kFrame = 1.0f / 60.0f;
 
 // The modules the fixture uses, installed before its members replace any factory:
 // the frame's components and timer manager.
@@ -26,7 +25,10 @@ struct FrameTestModules {
     FrameTestModules() { InstallFrameComponents(); }
 };
 
-class FrameTest : public ::testing::Test, private FrameTestModules {
+class FrameTest : public ::testing::Test, private FrameTestModules, public FrameSteps<FrameTest> {
+  public:
+    void StepFrame(float dt) { world->Tick(dt); }
+
   protected:
     FrameTest()
         : m_noUi(AppConst::UIManager, {}),
@@ -49,14 +51,6 @@ class FrameTest : public ::testing::Test, private FrameTestModules {
         GameObject* go = GameObject::Create("Main");
         return go->AddComponent<Main>();
     }
-    void Frames(int n, float dt = kFrame) {
-        for (int i = 0; i < n; ++i) world->Tick(dt);
-    }
-    // Ticks until game time reaches t (in seconds since the test began).
-    void RunUntil(double t, float dt = kFrame) {
-        while (Time::timeAsDouble() + 1e-9 < t) world->Tick(dt);
-    }
-
     std::unique_ptr<World> world;
 
   private:

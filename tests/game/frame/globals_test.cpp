@@ -214,7 +214,7 @@ TEST_F(HubTest, GameScreenIsAskedFor0_2sAfterInit) {
     EXPECT_TRUE(requests.empty()) << "not in the same frame";
     Frames(1);
     EXPECT_TRUE(requests.empty());
-    RunUntil(start + 0.25);
+    RunUntilTime(start + 0.25);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].view, "GameView");
     EXPECT_NEAR(requests[0].at - start, 0.2, 1.5 * kFrame);
@@ -231,7 +231,7 @@ TEST_F(HubTest, NoGameScreenEndsTheStartUpQuietly) {
     });
     ScopedLogCapture log;
     StartHub();
-    RunUntil(0.5);
+    RunUntilTime(0.5);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Globals::Instance().gameview(), nullptr);
     EXPECT_FALSE(log->Contains("走了这里"));

@@ -84,16 +84,16 @@ TEST_F(StartUpTest, ServicesFrameRateAndGameSceneInOrder) {
 
     Frames(1);  // Init's first frame starts the task
     const double firstFrame = Time::timeAsDouble();
-    RunUntil(firstFrame + 0.45);
+    RunUntilTime(firstFrame + 0.45);
     EXPECT_TRUE(order.empty());
     EXPECT_EQ(Time::targetFrameRate(), -1);
-    RunUntil(firstFrame + 0.55);
+    RunUntilTime(firstFrame + 0.55);
     EXPECT_EQ(order, (std::vector<std::string>{"analytics@-1", "attribution@-1", "social@-1", "ads@60"}));
     EXPECT_TRUE(log->Contains(LogLevel::Error, "no token")) << "a failing service is logged and skipped";
     EXPECT_TRUE(loads.empty());
     EXPECT_TRUE(splash->activeSelf());
 
-    RunUntil(firstFrame + 1.1);
+    RunUntilTime(firstFrame + 1.1);
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0].name, "Init2");
     EXPECT_NEAR(loads[0].at - firstFrame, 1.0, 2 * kFrame);
@@ -114,7 +114,7 @@ TEST_F(StartUpTest, ScenesBringTheGameUp) {
     EXPECT_EQ(root->Splash->name(), "Splash");
     ASSERT_NE(Init::Existing(), nullptr);
 
-    RunUntil(1.2);
+    RunUntilTime(1.2);
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[1].name, "Init2");
     EXPECT_EQ(UIRoot::Existing(), root) << "the UI root survives the load";

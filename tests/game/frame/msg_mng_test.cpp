@@ -82,9 +82,9 @@ TEST_F(MsgMngTest, DispatchLaterNowRefusedAndDelayed) {
     MsgArgs args = MakeMsgArgs({false});
     const double sent = Time::timeAsDouble();
     MsgMng::DispatchLater(0.5f, MsgTypeEnum::UpdateSpeed, args);
-    RunUntil(sent + 0.45);
+    RunUntilTime(sent + 0.45);
     EXPECT_EQ(l->received.size(), 1u);
-    RunUntil(sent + 0.55);
+    RunUntilTime(sent + 0.55);
     ASSERT_EQ(l->received.size(), 2u) << "the refused message never arrives, the delayed one does";
     EXPECT_EQ(l->received[1].Args, args) << "the same argument array";
 }
@@ -93,7 +93,7 @@ TEST_F(MsgMngTest, DelayedMessageSkipsTheCountCheck) {
     Listener* l = MakeListener("L");
     MsgMng::AddListener(MsgTypeEnum::GameFinish, On(l));
     MsgMng::DispatchLater(0.1f, MsgTypeEnum::GameFinish, {1});
-    RunUntil(0.2);
+    RunUntilTime(0.2);
     EXPECT_EQ(l->received.size(), 1u);
 }
 

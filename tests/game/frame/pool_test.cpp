@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/core/reflect.h"
+#include "engine/core/field_codecs.h"
 #include "frame_fixture.h"
 #include "game/frame/pool_comp.h"
 #include "game/frame/singletons.h"

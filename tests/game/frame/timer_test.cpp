@@ -200,7 +200,7 @@ TEST_F(OwnedTimerTest, TimerOfADestroyedComponentEndsWithoutFiring) {
     EXPECT_FALSE(timers->isStop()) << "the hub started it";
     auto* comp = GameObject::Create("Loading")->AddComponent<TimedComponent>();
     timers->Regist(TimerHandler::Bind<&TimedComponent::OnFire>(comp), 0.1f, -1);
-    RunUntil(0.15);
+    RunUntilTime(0.15);
     EXPECT_EQ(comp->fired, 1);
     Destroy(comp->gameObject());
     Frames(12);

@@ -48,6 +48,9 @@ struct Sweep {
     float expectMin;  // the turning points the sweep reaches
     float expectMax;
 };
+void PrintTo(const Sweep& c, std::ostream* os) {
+    *os << "from x " << c.startX << " at " << c.speed << " a frame";
+}
 
 class DressMoveSweep : public RoadTest, public ::testing::WithParamInterface<Sweep> {};
 

@@ -69,7 +69,7 @@ TEST_F(Effects, IdsCountTheRequestsThatMadeAnEffect) {
     EXPECT_EQ(fx->CreateValidId(), 4);
     EXPECT_EQ(fx->AddEffect({0, 0, 0}, kSpark, 1, kNone, true), 5);
     // Ids are never handed out twice, also after effects expire and objects are reused.
-    RunUntil(2);
+    RunUntilTime(2);
     EXPECT_EQ(fx->AddEffect({0, 0, 0}, kSpark, 1, kNone, true), 6);
 }
 
@@ -103,7 +103,7 @@ TEST_F(Effects, ObjectsArePooledPerTemplateAndTheLastMadeFreeOneIsReused) {
     ASSERT_TRUE(objA && objB);
     EXPECT_NE(objA, objB) << "two at once need two objects";
     EXPECT_TRUE(Near(objB->transform()->position(), {2, 0, 0}));
-    RunUntil(1);
+    RunUntilTime(1);
     EXPECT_FALSE(objA->activeSelf());
     EXPECT_FALSE(objB->activeSelf());
     EXPECT_EQ(fx->liveCount(), 0u);
@@ -116,7 +116,7 @@ TEST_F(Effects, ObjectsArePooledPerTemplateAndTheLastMadeFreeOneIsReused) {
     EXPECT_EQ(Obj(d), objA);
     EXPECT_EQ(fx->EffectsOf(kSpark)->size(), 2u) << "no third object";
     // An effect object destroyed by someone else never serves again and leaves the list.
-    RunUntil(2);
+    RunUntilTime(2);
     World::Current().Destroy(objB);
     const int e = fx->AddEffect({7, 0, 0}, kSpark, 0.5f, kNone, true);
     EXPECT_EQ(Obj(e), objA);
@@ -185,7 +185,7 @@ TEST_F(Effects, AnEffectOnATargetDiesWithItUnlessKeptAlive) {
     // Kept alive: it stays where it last was until its lifetime ends.
     EXPECT_TRUE(staysObj->activeSelf());
     EXPECT_TRUE(Near(staysObj->transform()->position(), {2, 0, 6}));
-    RunUntil(1);
+    RunUntilTime(1);
     EXPECT_FALSE(staysObj->activeSelf());
 }
 
@@ -214,7 +214,7 @@ TEST_F(Effects, AFollowingEffectHidesWhileItsTargetIsInactiveAndComesBack) {
     EXPECT_TRUE(obj->activeSelf());
     EXPECT_TRUE(Near(obj->transform()->position(), {0, 1, 3}));
     // The countdown went on meanwhile: a second of lifetime ends a second after the request.
-    RunUntil(1.05);
+    RunUntilTime(1.05);
     EXPECT_FALSE(obj->activeSelf());
     EXPECT_NE(fx->FindLive(other), nullptr) << "removing one effect never hides another";
 }
@@ -224,10 +224,10 @@ TEST_F(Effects, AnAnimatedEffectStartsOverEachTimeItIsShown) {
     GameObject* obj = Obj(id);
     GameObject* dot = obj->FindChild("Dot");
     ASSERT_NE(dot, nullptr);
-    RunUntil(0.4);
+    RunUntilTime(0.4);
     const float midway = dot->transform()->localPosition().x;
     EXPECT_GT(midway, 0.3f);
-    RunUntil(1.0);
+    RunUntilTime(1.0);
     ASSERT_FALSE(obj->activeSelf());
     const int again = fx->AddEffect({0, 0, 0}, kTest, 0.5f, kNone, true);
     ASSERT_EQ(Obj(again), obj);
@@ -287,9 +287,9 @@ TEST_F(Effects, EffectPoolItemsReturnToTheirPoolAfterTwoSeconds) {
     EXPECT_EQ(poolComp->transform()->parent(), host->transform());
     EXPECT_EQ(item->state().InPool, Pool_Type::Work);
 
-    RunUntil(1.9);
+    RunUntilTime(1.9);
     EXPECT_EQ(item->state().InPool, Pool_Type::Work);
-    RunUntil(2.1);
+    RunUntilTime(2.1);
     EXPECT_EQ(item->state().InPool, Pool_Type::Idle);
     EXPECT_FALSE(item->gameObject()->activeInHierarchy()) << "idle units sit under the inactive 'idle'";
     EXPECT_FLOAT_EQ(item->t, 0);

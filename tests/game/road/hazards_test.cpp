@@ -73,10 +73,10 @@ TEST_F(Hazards, AHammerSlamPlaysTheSmashWhereTheHeadLands) {
     auto* animator = h->GetComponent<Animator>();
     animator->Play("YaoBaiChui");
     const auto& info = animator->GetCurrentStateInfo();
-    RunUntil(info.length * 0.5);
+    RunUntilTime(info.length * 0.5);
     const auto* list = Globals::Instance().effectMng()->EffectsOf(ZhenSendEvent::kHammerEffect);
     EXPECT_TRUE(!list || list->empty()) << "not before the head comes down";
-    RunUntil(info.length * 0.7);
+    RunUntilTime(info.length * 0.7);
     list = Globals::Instance().effectMng()->EffectsOf(ZhenSendEvent::kHammerEffect);
     ASSERT_TRUE(list && list->size() == 1);
     const glm::vec3 at = (*list)[0]->EffectObj()->transform()->position();
@@ -187,7 +187,7 @@ TEST_F(Hazards, AStarTwinklesAfterARandomWaitEveryTimeItIsShown) {
     star->SetActive(false);
     star->SetActive(true);
     star->SetActive(false);
-    RunUntil(Time::timeAsDouble() + 2.5);
+    RunUntilTime(Time::timeAsDouble() + 2.5);
     EXPECT_FALSE(anim->isPlaying());
 }
 
@@ -242,7 +242,7 @@ TEST_F(Sounds, ACharactersSoundsFollowThePlayersSwitch) {
     AudioManager::ResetCacheForTests();
     Frames(1);
     fan->GetComponent<Animator>()->Play("cheer");
-    RunUntil(Time::timeAsDouble() + 0.6);
+    RunUntilTime(Time::timeAsDouble() + 0.6);
     EXPECT_TRUE(Played("win"));
 }
 

@@ -37,6 +37,9 @@ struct GateCase {
     const char* text;
     std::vector<std::string> ge, shi, bai;  // groups of each display
 };
+void PrintTo(const GateCase& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class GateShows : public RoadTest, public ::testing::WithParamInterface<GateCase> {};
 

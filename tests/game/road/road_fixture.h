@@ -20,10 +20,9 @@
 #include "game/frame/manager_base.h"
 #include "game/gameplay/hazards/road_events.h"
 #include "game/gameplay/road/road_builder.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
-
-inline constexpr float kFrame = 1.0f / 60.0f;
 
 inline std::string RoadFixture(const std::string& relative) {
     return std::string(TD_TEST_FIXTURES) + "/road/" + relative;
@@ -35,7 +34,10 @@ struct RoadTestModules {
     RoadTestModules() { InstallGameModules(); }
 };
 
-class RoadTest : public ::testing::Test, private RoadTestModules {
+class RoadTest : public ::testing::Test, private RoadTestModules, public FrameSteps<RoadTest> {
+  public:
+    void StepFrame(float dt) { world->Tick(dt); }
+
   protected:
     // withAudio keeps the real audio manager in the hub (the caller installs a silent mixer).
     explicit RoadTest(bool withAudio = false)
@@ -51,13 +53,6 @@ class RoadTest : public ::testing::Test, private RoadTestModules {
 
     // The game scene's root object with Main on it: the hub comes up with its managers.
     void StartHub() { GameObject::Create("Main")->AddComponent<Main>(); }
-
-    void Frames(int n, float dt = kFrame) {
-        for (int i = 0; i < n; ++i) world->Tick(dt);
-    }
-    void RunUntil(double t, float dt = kFrame) {
-        while (Time::timeAsDouble() + 1e-9 < t) world->Tick(dt);
-    }
 
     std::unique_ptr<World> world;
 

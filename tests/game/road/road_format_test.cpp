@@ -80,6 +80,9 @@ struct BadRoad {
     const char* body;     // after the header lines (length, sky, boss are lines 1-3)
     const char* problem;  // expected in the message, with the line
 };
+void PrintTo(const BadRoad& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.body));
+}
 
 class RoadFormatErrors : public ::testing::TestWithParam<BadRoad> {};
 

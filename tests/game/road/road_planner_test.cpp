@@ -14,6 +14,9 @@ struct PlanCase {
     int best;             // 0: does not finish
     const char* problem;  // expected in the problem when it does not finish
 };
+void PrintTo(const PlanCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.body)) << " from " << c.start;
+}
 
 class Planner : public ::testing::TestWithParam<PlanCase> {};
 

@@ -191,11 +191,11 @@ TEST_F(PlateTest, ItTravelsToTheBoxAndFlattensOnTheWay) {
     const float depth = plate->transform()->localScale().z;
     player->number = 100;
     Touch(playerObj);
-    RunUntil(Time::timeAsDouble() + 0.6);
+    RunUntilTime(Time::timeAsDouble() + 0.6);
     EXPECT_GT(plate->transform()->position().z, start.z + 1.0f);
     EXPECT_LT(plate->transform()->localScale().z, depth * 0.6f);
     EXPECT_FLOAT_EQ(plate->transform()->position().x, start.x);
-    RunUntil(Time::timeAsDouble() + 1.0);
+    RunUntilTime(Time::timeAsDouble() + 1.0);
     EXPECT_NEAR(plate->transform()->position().z, start.z + 3, 1e-4f)
         << "stops at the box, does not overshoot";
     EXPECT_LT(plate->transform()->localScale().z, depth * 0.01f);

@@ -1,6 +1,8 @@
 // The level flow around the run: the start, what a tap does before and after a run when no
 // game screen is up, the reset's effects on the player and the camera, a road that cannot be
 // built, and the player's part of the state dump.
+#include <nlohmann/json.hpp>
+
 #include "engine/core/state_dump.h"
 #include "engine/physics/character_controller.h"
 #include "engine/prefs/player_prefs.h"

@@ -23,12 +23,11 @@
 #include "game/gameplay/gates/npc_number.h"
 #include "game/gameplay/player/game_center.h"
 #include "game/gameplay/player/my_game.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
 namespace fs = std::filesystem;
-
-inline constexpr float kFrame = 1.f / 60.f;
 
 class CountingVibration : public IVibrationService {
   public:
@@ -67,7 +66,11 @@ struct RunTestModules {
     RunTestModules() { InstallGameModules(); }
 };
 
-class RunTest : public ::testing::Test, private RunTestModules {
+class RunTest : public ::testing::Test, private RunTestModules, public FrameSteps<RunTest> {
+  public:
+    // The level runner keeps its own frame length.
+    void StepFrame(float) { runner.Frame(); }
+
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -97,23 +100,6 @@ class RunTest : public ::testing::Test, private RunTestModules {
 
     MyGame* player() { return MyGame::instance.Get(); }
     void StartRun() { GameCenter::Existing()->KSYX(); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) runner.Frame();
-    }
-    void RunFor(double seconds) {
-        double until = Time::timeAsDouble() + seconds - 1e-6;
-        while (Time::timeAsDouble() < until) runner.Frame();
-    }
-    // Runs until pred holds or the time runs out; true when it held.
-    template <class P>
-    bool RunUntil(P pred, double seconds = 20) {
-        double until = Time::timeAsDouble() + seconds;
-        while (Time::timeAsDouble() < until) {
-            if (pred()) return true;
-            runner.Frame();
-        }
-        return pred();
-    }
 
     // A gate of the game's own template dz ahead of the player, at the player's x unless given.
     GameObject* PutGate(const std::string& op, float dz, float x = 1e9f) {

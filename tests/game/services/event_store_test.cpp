@@ -8,7 +8,6 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 
 #include "platform/events_cli.h"
 #include "services_fixture.h"
@@ -39,13 +38,6 @@ std::vector<EventRecord> Read(const std::string& file) {
     return out;
 }
 
-// Waits (bounded) for the writer; the outcome, not the time, is what the test checks.
-bool WaitForWritten(EventStore& store, uint64_t n) {
-    for (int i = 0; i < 500 && store.written() < n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return store.written() >= n;
-}
-
 class EventStoreTest : public ServicesTest {
   protected:
     std::string File() const { return EventStore::FileIn((dir / "profile").string()); }
@@ -58,10 +50,13 @@ TEST_F(EventStoreTest, AppendsAreCommittedInBatchesNotOneByOne) {
     EventStore store(opt);
     ASSERT_TRUE(store.Open(File()));
     for (int i = 0; i < 3; ++i) store.Append(Progress("Start", i));
+    EXPECT_FALSE(store.WaitUntilWritten(1, std::chrono::milliseconds(100)));
     EXPECT_TRUE(Read(File()).empty());
     EXPECT_EQ(store.queued(), 3u);
     store.Append(Progress("Start", 3));
-    ASSERT_TRUE(WaitForWritten(store, 4));
+    // The outcome, not the time, is what is checked: the bound only keeps a broken writer
+    // from hanging the test.
+    ASSERT_TRUE(store.WaitUntilWritten(4, std::chrono::seconds(5)));
     auto rows = Read(File());
     ASSERT_EQ(rows.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[size_t(i)].score, i);

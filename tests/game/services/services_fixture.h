@@ -27,6 +27,7 @@
 #include "platform/install.h"
 #include "platform/network.h"
 #include "platform/outside_services.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
@@ -73,7 +74,14 @@ struct ServicesTestModules {
     }
 };
 
-class ServicesTest : public ::testing::Test, private ServicesTestModules {
+class ServicesTest : public ::testing::Test, private ServicesTestModules, public FrameSteps<ServicesTest> {
+  public:
+    // One frame the way the host runs it: the outside services' answers, then the tick.
+    void StepFrame(float dt) {
+        OutsideServices::Pump();
+        world->Tick(dt);
+    }
+
   protected:
     ServicesTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -126,15 +134,8 @@ class ServicesTest : public ::testing::Test, private ServicesTestModules {
         net().SetPolicy(p);
     }
 
-    static constexpr float kDt = 1.0f / 60.0f;
-    void Frame() {
-        OutsideServices::Pump();
-        world->Tick(kDt);
-    }
-    void RunFor(double seconds) {
-        const double end = Time::timeAsDouble() + seconds;
-        while (Time::timeAsDouble() < end - 1e-9) Frame();
-    }
+    static constexpr float kDt = kFrame;
+    void Frame() { StepFrame(kDt); }
 
     // The events the local analytics and attribution have recorded (the store is memory-only).
     std::vector<EventRecord> Events(const std::string& kind = "") {

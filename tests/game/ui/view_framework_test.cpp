@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/assets/asset_database.h"
+#include "engine/core/field_codecs.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"

@@ -140,6 +140,9 @@ struct IgnoredCase {
     bool otherIsBall;
     bool otherLive;
 };
+void PrintTo(const IgnoredCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IgnoredContact : public BallTest, public ::testing::WithParamInterface<IgnoredCase> {};
 

@@ -76,6 +76,9 @@ struct DoubleCase {
     const char* name;
     void (*act)(Pools&, GameObject* piece, uint64_t lease, GameModeBase* mode);
 };
+void PrintTo(const DoubleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DoublePool : public WarTest, public ::testing::WithParamInterface<DoubleCase> {};
 

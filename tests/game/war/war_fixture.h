@@ -39,12 +39,11 @@
 #include "game/gameplay/war/boss_role.h"
 #include "game/gameplay/war/boss_war.h"
 #include "game/gameplay/war/game_mode_base.h"
+#include "support/frame_steps.h"
 
 namespace td::test {
 
 namespace fs = std::filesystem;
-
-inline constexpr float kFrame = 1.0f / 60.0f;
 
 inline std::string WarFixture(const std::string& relative = "") {
     return std::string(TD_TEST_FIXTURES) + "/war" + (relative.empty() ? "" : "/" + relative);
@@ -91,7 +90,10 @@ struct WarTestModules {
     WarTestModules() { InstallGameModules(); }
 };
 
-class WarTest : public ::testing::Test, private WarTestModules {
+class WarTest : public ::testing::Test, private WarTestModules, public FrameSteps<WarTest> {
+  public:
+    void StepFrame(float dt) { world->Tick(dt); }
+
   protected:
     WarTest()
         : m_noUi(AppConst::UIManager, {}),
@@ -173,24 +175,6 @@ class WarTest : public ::testing::Test, private WarTestModules {
     void StartWar(MyGame* player) {
         MsgMng::Dispatch(MsgTypeEnum::StartBossWar, {player->MyNumber});
         player->CreateBallZhenXing(true);
-    }
-
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Tick(kFrame);
-    }
-    void RunFor(double seconds) {
-        double end = Time::timeAsDouble() + seconds;
-        while (Time::timeAsDouble() + 1e-9 < end) world->Tick(kFrame);
-    }
-    // Ticks until pred holds or the time runs out; true when it held.
-    template <class P>
-    bool RunUntil(P pred, double maxSeconds) {
-        double end = Time::timeAsDouble() + maxSeconds;
-        while (!pred()) {
-            if (Time::timeAsDouble() > end) return false;
-            world->Tick(kFrame);
-        }
-        return true;
     }
 
     static int ActiveChildren(GameObject* father) {

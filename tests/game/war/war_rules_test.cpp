@@ -34,6 +34,9 @@ struct ResultCase {
     bool won;
     int code, reward, carried;
 };
+void PrintTo(const ResultCase& c, std::ostream* os) {
+    *os << c.player << " against " << c.boss;
+}
 
 class WarResults : public ::testing::TestWithParam<ResultCase> {};
 

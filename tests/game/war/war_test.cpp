@@ -2,6 +2,7 @@
 // formations, the progress the war camera follows, the result sequence with its timing and the
 // carried count, and the wars that cannot be fought.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -149,6 +150,9 @@ struct ResultCase {
     int carried;
     bool gameOverEvent;
 };
+void PrintTo(const ResultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WarResult : public WarFlow, public ::testing::WithParamInterface<ResultCase> {};
 
@@ -237,6 +241,9 @@ struct UnfoughtCase {
     std::vector<int> finish;
     int carried;
 };
+void PrintTo(const UnfoughtCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnfoughtWar : public WarFlow, public ::testing::WithParamInterface<UnfoughtCase> {};
 

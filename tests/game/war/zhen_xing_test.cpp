@@ -22,6 +22,9 @@ struct RingCase {
     std::vector<int> sizes;  // figures per pass, in order (a trailing 0 is an empty pass)
     float playerK;
 };
+void PrintTo(const RingCase& c, std::ostream* os) {
+    *os << c.n << " figures";
+}
 
 class RingTable : public ::testing::TestWithParam<RingCase> {};
 
