@@ -15,6 +15,7 @@ namespace {
 struct WarCase {
     int player, boss;
 };
+void PrintTo(const WarCase& c, std::ostream* os) { *os << c.player << " v " << c.boss; }
 
 class WarCameraTest : public RunTest, public ::testing::WithParamInterface<WarCase> {
   protected:

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 struct Shape {
     int w, h;
 };
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.w << "x" << s.h; }
 constexpr Shape kShapes[] = {{750, 1334}, {1080, 2400}, {1536, 2048}};
 
 struct PanelState {
