@@ -17,35 +17,19 @@
 #include <sstream>
 #include <thread>
 
+#include "support/run_tallydash.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+using td::test::CmdResult;
+using td::test::ReadAll;
 
-struct CmdResult {
-    int code;
-    std::string out;
-};
+// Runs tallydash in the folder `cwd`; a run that hangs is killed after two minutes.
+CmdResult Tallydash(const fs::path& cwd, const std::string& args) { return td::test::Tallydash(args, cwd, 120); }
 
-// Runs tallydash in the folder `cwd`; a run that hangs is ended by timeout (exit 124).
-CmdResult Tallydash(const fs::path& cwd, const std::string& args) {
-    std::string cmd = "cd '" + cwd.string() + "' && timeout -s KILL 120 " + std::string(TD_TALLYDASH_EXE) + " " +
-                      args + " 2>&1";
-    CmdResult r{0, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+
 
 void Write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());

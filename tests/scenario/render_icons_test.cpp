@@ -16,28 +16,16 @@
 #include "engine/render/install.h"
 #include "engine/render/image.h"
 #include "engine/render/render_assets.h"
+#include "support/run_tallydash.h"
 
 namespace fs = std::filesystem;
 
 namespace td {
 namespace {
+using test::CmdResult;
+using test::Tallydash;
 
-struct CmdResult {
-    int code;
-    std::string out;
-};
 
-CmdResult Tallydash(const std::string& args) {
-    std::string cmd = std::string(TD_TALLYDASH_EXE) + " " + args + " 2>&1";
-    CmdResult r{0, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 using Rgb = std::array<float, 3>;
 

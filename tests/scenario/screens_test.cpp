@@ -13,33 +13,22 @@
 #include <sstream>
 
 #include "platform/event_store.h"
+#include "support/run_tallydash.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using td::test::ReadAll;
 
 namespace {
 
-std::string Exe() { return TD_TALLYDASH_EXE; }
 std::string Fixture(const std::string& name) { return std::string(TD_TEST_FIXTURES) + "/screens/" + name; }
 
 int RunCommand(const std::string& args, std::string* out = nullptr) {
-    std::string cmd = Exe() + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    int status = pclose(p);
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    td::test::CmdResult r = td::test::Tallydash(args);
+    if (out) *out = r.out;
+    return r.code;
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The notice accepted, then the start control pressed: the run starts at 2.1 s; on the winning
 // road the level-end panels are up by 19.2 s.

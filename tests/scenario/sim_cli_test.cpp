@@ -9,32 +9,16 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/run_tallydash.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-struct CmdResult {
-    int code;
-    std::string out;
-};
+using td::test::CmdResult;
+using td::test::ReadAll;
+using td::test::Tallydash;
 
-CmdResult Tallydash(const std::string& args) {
-    std::string cmd = std::string(TD_TALLYDASH_EXE) + " " + args + " 2>&1";
-    CmdResult r{0, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class SimCli : public ::testing::Test {
 protected:
