@@ -155,6 +155,17 @@ void Animator::Rebind() {
     }
 }
 
+bool Animator::StepOnlyPoses() {
+    if (!EnsureController()) return false;
+    for (const AnimatorLayer& layer : m_controller->layers())
+        for (const AnimatorState& st : layer.states) {
+            if (st.next >= 0 || !st.clip->events.empty()) return false;
+            for (const ClipTrack& track : st.clip->tracks)
+                if (track.property == TrackProperty::Active) return false;
+        }
+    return true;
+}
+
 void Animator::Update(float dt) {
     Advance(dt);
 }

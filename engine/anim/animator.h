@@ -67,6 +67,10 @@ class Animator : public Component {
     // layer -1 is layer 0. An unknown state or layer is logged (once per name) and ignored.
     void Play(const std::string& state, int layer = -1, float normalizedTime = kKeepTime);
     void Rebind();
+    // True when a step of this animator can do nothing but write poses of the current states:
+    // its controller's clips have no events and no active-flag tracks, and no state hands over
+    // to another. A Rebind after such a step leaves exactly what the Rebind before it left.
+    bool StepOnlyPoses();
     using Component::Update;
     void Update(float dt);
 

@@ -86,9 +86,17 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
                 const std::function<std::string()>& who) {
     out.assign(clip.tracks.size(), TrackBinding{});
     if (!root) return;
+    // Tracks come in runs on one object (its position, scale, colour...): a path the track before
+    // named is not looked up again (nothing here changes the hierarchy).
+    const std::string* lastPath = nullptr;
+    GameObject* lastGo = nullptr;
     for (size_t i = 0; i < clip.tracks.size(); ++i) {
         const ClipTrack& tr = clip.tracks[i];
-        GameObject* go = (tr.path.empty() || tr.path == ".") ? root : root->FindChild(tr.path);
+        GameObject* go = lastPath && *lastPath == tr.path ? lastGo
+                         : (tr.path.empty() || tr.path == ".") ? root
+                                                                : root->FindChild(tr.path);
+        lastPath = &tr.path;
+        lastGo = go;
         if (!go) {
             if (!tr.reportedMissing) {
                 tr.reportedMissing = true;

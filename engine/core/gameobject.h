@@ -73,7 +73,9 @@ public:
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
+        // Straight into out: a list of its own per object would cost a heap trip per object.
+        for (auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) out.push_back(t);
         for (auto& ch : m_children)
             if (includeInactive || ch->m_activeSelf) ch->GetComponentsInChildren<T>(out, includeInactive);
     }

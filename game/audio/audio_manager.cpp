@@ -55,6 +55,11 @@ std::shared_ptr<AudioClip> AudioManager::GetAudioClipFromLocal(const std::string
     return std::dynamic_pointer_cast<AudioClip>(asset);
 }
 
+void AudioManager::Preload(const std::vector<std::string>& names) {
+    if (!Globals::Instance().assetsManager()) return;
+    for (const std::string& name : names) GetAudioClipFromLocal(name);
+}
+
 std::shared_ptr<AudioClip> AudioManager::GetAudioClip(const std::string& name) {
     if (!_audios) _audios.emplace();
     for (auto it = _audios->rbegin(); it != _audios->rend(); ++it)

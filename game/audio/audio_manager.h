@@ -46,6 +46,11 @@ class AudioManager : public ManagerBase {
 
     // The clip at "Sound/" + name through the asset manager's cache; nullptr when missing.
     std::shared_ptr<AudioClip> GetAudioClipFromLocal(const std::string& name);
+    // Loads the clips at "Sound/" + each name into the asset manager's cache ahead of their first
+    // play, so decoding a sound never lands on a frame of play. The ten-entry cache of recently
+    // played names is left as it is. Does nothing without the hub's asset manager (nothing would
+    // keep the clips).
+    void Preload(const std::vector<std::string>& names);
     // The clip for name from the ten-entry cache, loading (and remembering a miss) when absent.
     std::shared_ptr<AudioClip> GetAudioClip(const std::string& name);
 

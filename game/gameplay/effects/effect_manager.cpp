@@ -45,8 +45,12 @@ void EffectManager::Effect::SetActive(bool active) {
     if (!obj) return;
     if (Animator* animator = obj->GetComponent<Animator>()) {
         animator->Rebind();
-        animator->Update(Time::deltaTime());
-        animator->Rebind();
+        // A step that runs no events and shows or hides nothing is undone by the second
+        // Rebind; an effect shows or goes away every few frames at a pushing plate.
+        if (!animator->StepOnlyPoses()) {
+            animator->Update(Time::deltaTime());
+            animator->Rebind();
+        }
     }
     obj->SetActive(active);
 }

@@ -47,10 +47,6 @@ std::vector<std::string> Characters(const std::string& text) {
     return out;
 }
 
-void SetAlpha(GameObject* root, float alpha) {
-    for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>()) r->color.a = alpha;
-}
-
 }  // namespace
 
 glm::vec4 RunFeedback::OperationColor(char sign) {
@@ -140,7 +136,8 @@ void RunFeedback::FloatValue(const std::string& text, const glm::vec4& color, co
                              float size) {
     GameObject* obj = MakeText(text, color, size);
     obj->transform()->SetPosition(at);
-    m_floaters.push_back({Ref<GameObject>(obj), text, color, 0});
+    Floater& f = m_floaters.emplace_back(Floater{Ref<GameObject>(obj), text, color, 0, {}});
+    for (MeshRenderer* r : obj->GetComponentsInChildren<MeshRenderer>()) f.renderers.emplace_back(r);
 }
 
 void RunFeedback::ShowLabel(int slot, const std::string& text, const glm::vec4& color, const glm::vec3& at,
@@ -277,7 +274,12 @@ void RunFeedback::Tick(float dt, Camera* eye) {
         go->transform()->SetPosition(go->transform()->position() +
                                      glm::vec3(0, kRise * size * dt / kFloatSeconds, 0));
         go->transform()->SetRotation(facing);
-        SetAlpha(go, t < 0.6f ? 1.f : 1.f - (t - 0.6f) / 0.4f);
+        // Nothing shows, hides or adds a glyph of a floating value until it is put away.
+        if (go->activeInHierarchy()) {
+            const float alpha = t < 0.6f ? 1.f : 1.f - (t - 0.6f) / 0.4f;
+            for (auto& r : f.renderers)
+                if (MeshRenderer* m = r.Get()) m->color.a = alpha;
+        }
     }
     std::erase_if(m_floaters, [this](Floater& f) {
         if (f.age < kFloatSeconds && f.obj.Get()) return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/render/mesh_renderer.h"
 
 namespace td {
 
@@ -62,6 +63,9 @@ class RunFeedback {
         std::string text;
         glm::vec4 color{1};
         float age = 0;
+        // Its glyphs' renderers, found once when it is laid out: its fade sets their alpha
+        // every frame, and a scene walk per value and frame costs more than the rest of it.
+        std::vector<Ref<MeshRenderer>> renderers;
     };
     const std::vector<Floater>& floaters() const { return m_floaters; }
     float flashAlpha() const;

@@ -13,6 +13,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/audio/audio_manager.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/effects/effect_manager.h"
@@ -63,13 +64,21 @@ void MyGame::ShowGainIcon(int effectId, const char* glyph) {
 }
 
 void MyGame::PrewarmRunEffects() {
+    // The sounds of a number change: the gains' pings and the thud of a loss.
+    if (AudioManager* audio = Globals::Instance().audioManager()) {
+        std::vector<std::string> sounds{"thud"};
+        for (int value : {1, 4, 12, 40, 140, 500}) sounds.push_back(GainPing(value));
+        audio->Preload(sounds);
+    }
     EffectManager* fx = Globals::Instance().effectMng();
     if (!fx) return;
-    // As many sparks as a fast plate has burning at once (one every other frame for 0.8 s), and a
-    // few of the gates' and the obstacles' effects.
+    // As many sparks as a fast plate has burning at once (one every other frame for 0.8 s), a
+    // few of the gates' and the obstacles' effects, and the finish's split and the loss's smoke.
     fx->Prewarm(kEffectSpark, 24);
     fx->Prewarm(kEffectGet, 2);
     fx->Prewarm(kEffectCollision, 4);
+    fx->Prewarm(kEffectSplit, 1);
+    fx->Prewarm(kEffectSmoke, 1);
 }
 
 void MyGame::AddEffectAt(const char* path, const glm::vec3& pos, float seconds) {

@@ -83,6 +83,8 @@ void BossRole::Start() {
         if (RoadBoss* road = GetComponentInParent<RoadBoss>()) MyNumber = road->count;
     }
     TakeCount(false);
+    // The split the war opens with is made with the road, not on the frame the war starts.
+    if (EffectManager* fx = Globals::Instance().effectMng()) fx->Prewarm(kSplitEffect, 1);
 }
 
 void BossRole::TakeCount(bool carriedOnly) {

@@ -2,6 +2,8 @@
 // active-flag and colour tracks, layers, states that follow each other, and templates.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/core/log.h"
 #include "tests/engine/anim/anim_test_support.h"
 
@@ -258,6 +260,62 @@ TEST_F(AnimatorTest, TemplateWithAnimatorPlaysAfterInstantiate) {
     EXPECT_NEAR(b->FindChild("Body")->transform()->localPosition().x, 7.5f, 1e-4);
     EXPECT_NEAR(a->FindChild("Body")->transform()->localPosition().x, 0, 1e-6)
         << "each copy plays on its own";
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a step can only write poses: any event, active-flag track or follower says no.
+TEST_F(AnimatorTest, AStepOnlyPosesWithoutEventsActiveFlagsOrFollowers) {
+    const struct {
+        const char* controller;
+        bool onlyPoses;
+    } cases[] = {
+        {"Anim/poses", true},          {"Anim/poses_event", false}, {"Anim/poses_active", false},
+        {"Anim/poses_next", false},    {"Anim/events", false},      {"Anim/runner", false},
+        {"Anim/none_such", false},
+    };
+    ScopedLogCapture log;
+    for (const auto& c : cases) {
+        Rig rig = MakeRig(world, c.controller);
+        EXPECT_EQ(rig.animator->StepOnlyPoses(), c.onlyPoses) << c.controller;
+    }
+}
+
+// What the shortcut relies on: for such a controller a step between two rebinds leaves nothing
+// behind, bit for bit, wherever the animator stood before.
+TEST_F(AnimatorTest, ARebindAfterAStepThatOnlyPosesLeavesWhatTheFirstRebindLeft) {
+    auto pose = [](const Rig& r) {
+        std::vector<float> out;
+        for (GameObject* g : {r.body, r.arm, r.light}) {
+            const glm::vec3 p = g->transform()->localPosition(), s = g->transform()->localScale();
+            const glm::quat q = g->transform()->localRotation();
+            for (float v : {p.x, p.y, p.z, s.x, s.y, s.z, q.w, q.x, q.y, q.z}) out.push_back(v);
+        }
+        const glm::vec4 tint = r.light->GetComponent<TintProbe>()->color;
+        for (float v : {tint.r, tint.g, tint.b, tint.a}) out.push_back(v);
+        return out;
+    };
+    for (float before : {0.f, 0.3f, 1.7f}) {
+        Rig once = MakeRig(world, "Anim/poses"), twice = MakeRig(world, "Anim/poses");
+        for (Rig* r : {&once, &twice}) {
+            r->light->AddComponent<TintProbe>();
+            r->animator->Play("glow", 0, 0);
+            r->animator->Update(before);
+        }
+        once.animator->Rebind();
+        twice.animator->Rebind();
+        twice.animator->Update(1.f / 60);
+        EXPECT_NE(pose(twice), pose(once)) << "the step moves something";
+        twice.animator->Rebind();
+        const std::vector<float> a = pose(once), b = pose(twice);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "from " << before;
+        EXPECT_EQ(once.animator->GetCurrentStateInfo(0).name, twice.animator->GetCurrentStateInfo(0).name);
+        EXPECT_EQ(once.animator->GetCurrentStateInfo(0).normalizedTime,
+                  twice.animator->GetCurrentStateInfo(0).normalizedTime);
+    }
 }
 
 }  // namespace

@@ -293,6 +293,21 @@ TEST_F(HubAudioTest, ClipsComeThroughTheAssetManagersCache) {
     EXPECT_EQ(m.GetAudioClipFromLocal("no_such_sound"), nullptr);
 }
 
+TEST_F(HubAudioTest, PreloadedClipsWaitInTheAssetManagerAndLeaveTheRecentNamesAlone) {
+    AudioManager& m = StartHub();
+    auto* assets = Globals::Instance().assetsManager();
+    ASSERT_NE(assets, nullptr);
+    m.GetAudioClip("t0");
+    const size_t before = assets->cachedCount();
+    m.Preload({"t1", "t2", "no_such_sound"});
+    EXPECT_EQ(assets->cachedCount(), before + 3) << "a missing sound is remembered as missing";
+    EXPECT_EQ(CachedNames(), std::vector<std::string>{"t0"}) << "only plays enter the recent names";
+    auto t1 = assets->GetAsset("Sound/t1", true);
+    ASSERT_TRUE(t1);
+    EXPECT_EQ(m.GetAudioClip("t1"), t1) << "the first play finds the preloaded clip";
+    EXPECT_EQ((CachedNames()), (std::vector<std::string>{"t0", "t1"}));
+}
+
 TEST_F(HubAudioTest, TheCacheOutlivesTheManager) {
     AudioManager& m = StartHub();
     m.GetAudioClip("t3");

@@ -44,6 +44,40 @@ TEST_F(FeedbackTest, EveryGateShowsItsValueInItsOperationsColourAndOnlyLossesFla
         for (size_t j = i + 1; j < colours.size(); ++j) EXPECT_NE(colours[i], colours[j]) << i << " " << j;
 }
 
+TEST_F(FeedbackTest, AFloatingValueStaysOpaqueThenFadesEveryGlyphItShows) {
+    // Values of different lengths reuse the same text objects: each fades all the glyphs it
+    // shows (and its outlines), whether they were there before or made for it.
+    MyGame& p = *player();
+    User::Instance()->Data().curNumberLv = 40;
+    GameCenter::Existing()->CSH();
+    StartRun();
+    Frames(5);
+    for (const char* op : {"+25", "x2", "+100"}) {
+        PutGate(op, 0.6f);
+        ASSERT_TRUE(RunUntil([&] { return !p.feedback().floaters().empty(); }, 2)) << op;
+        GameObject* value = p.feedback().floaters().back().obj.Get();
+        ASSERT_NE(value, nullptr);
+        const size_t glyphs = 2 * (std::string(op).size());
+        auto alphas = [&] {
+            std::vector<float> out;
+            for (MeshRenderer* r : value->GetComponentsInChildren<MeshRenderer>()) out.push_back(r->color.a);
+            return out;
+        };
+        ASSERT_EQ(alphas().size(), glyphs) << op;
+        for (float a : alphas()) EXPECT_EQ(a, 1.f) << op << " is opaque at first";
+        RunFor(RunFeedback::kFloatSeconds * 0.85);
+        ASSERT_FALSE(p.feedback().floaters().empty()) << op;
+        const std::vector<float> late = alphas();
+        ASSERT_EQ(late.size(), glyphs) << op;
+        for (float a : late) {
+            EXPECT_LT(a, 0.7f) << op << " fades near its end";
+            EXPECT_EQ(a, late[0]) << op << " fades as one";
+        }
+        RunFor(0.5);
+        ASSERT_TRUE(p.feedback().floaters().empty()) << op;
+    }
+}
+
 TEST_F(FeedbackTest, ABlockSquashesTheNumberAndAUsedUpNumberTopplesOver) {
     MyGame& p = *player();
     User::Instance()->Data().curNumberLv = 10;
