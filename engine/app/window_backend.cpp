@@ -1,7 +1,6 @@
 #include "engine/app/window_backend.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
+#include "engine/render/gl_api.h"
 #include "engine/render/image.h"
 #include "engine/render/render_system.h"
 
@@ -116,11 +116,10 @@ bool WindowBackend::CreateContext(const std::string& title, int width, int heigh
         }
         m_context = SDL_GL_CreateContext(m_window);
         if (m_context && SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) == 0) {
-            bool okVersion = a.desktop ? epoxy_is_desktop_gl() && epoxy_gl_version() >= 33
-                                       : !epoxy_is_desktop_gl() && epoxy_gl_version() >= 30;
+            bool okVersion = a.desktop ? GlIsDesktop() && GlVersion() >= 33 : !GlIsDesktop() && GlVersion() >= 30;
             if (okVersion) return true;
             reasons += std::string(reasons.empty() ? "" : "; ") + "the GL context is version " +
-                       std::to_string(epoxy_gl_version());
+                       std::to_string(GlVersion());
         } else {
             reasons += std::string(reasons.empty() ? "" : "; ") +
                        (a.desktop ? "no OpenGL 3.3 core context: " : "no OpenGL ES 3.0 context: ") +
