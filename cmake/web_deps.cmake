@@ -13,7 +13,7 @@ function(td_web_library target)
   cmake_parse_arguments(W "" "" "LIBS;INCLUDES;DEFINES" ${ARGN})
   add_library(${target} INTERFACE IMPORTED GLOBAL)
   foreach(f ${W_LIBS})
-    if(NOT EXISTS "${f}")
+    if(NOT f MATCHES "::" AND NOT EXISTS "${f}")
       message(FATAL_ERROR "${target}: ${f} is missing; run scripts/web deps")
     endif()
   endforeach()
@@ -44,3 +44,12 @@ set(TD_GL_LIBS "")
 # The C++ of the game throws and catches (reading files, JSON): keep exceptions working.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+
+# Headers the web's older C++ library lacks (cmake/web_compat), searched before the library's own.
+include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/cmake/web_compat)
+# That compiler finds the coroutine machinery under std::experimental and says so at every coroutine.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+# A coroutine handing over to the next (symmetric transfer) is a tail call: WebAssembly's
+# tail calls are needed (current Chrome, Firefox and Safari have them).
+add_compile_options(-mtail-call)
+add_link_options(-mtail-call)
