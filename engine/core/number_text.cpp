@@ -10,21 +10,6 @@
 
 namespace td {
 
-#if defined(__cpp_lib_to_chars)
-
-std::from_chars_result FloatFromChars(const char* first, const char* last, double& value, std::chars_format format) {
-    return std::from_chars(first, last, value, format);
-}
-
-std::from_chars_result FloatFromChars(const char* first, const char* last, float& value, std::chars_format format) {
-    return std::from_chars(first, last, value, format);
-}
-
-std::to_chars_result FloatToChars(char* first, char* last, double value) {
-    return std::to_chars(first, last, value);
-}
-
-#else
 
 namespace {
 
@@ -51,16 +36,18 @@ const char* NumberEnd(const char* first, const char* last, std::chars_format for
     }
     if (!digits) return first;
     if (p == digitsStart) return first;
-    const bool exponentAllowed = format != std::chars_format::fixed;
-    if (exponentAllowed && p < last && (*p == 'e' || *p == 'E')) {
+    bool exponent = false;
+    if (format != std::chars_format::fixed && p < last && (*p == 'e' || *p == 'E')) {
         const char* q = p + 1;
         if (q < last && (*q == '+' || *q == '-')) ++q;
         const char* expDigits = q;
         while (q < last && std::isdigit(static_cast<unsigned char>(*q))) ++q;
-        if (q > expDigits) p = q;
-    } else if (format == std::chars_format::scientific) {
-        return first;  // scientific wants its exponent
+        if (q > expDigits) {
+            p = q;
+            exponent = true;
+        }
     }
+    if (format == std::chars_format::scientific && !exponent) return first;  // it wants its exponent
     return p;
 }
 
@@ -84,15 +71,17 @@ std::from_chars_result Parse(const char* first, const char* last, T& value, std:
 
 }  // namespace
 
-std::from_chars_result FloatFromChars(const char* first, const char* last, double& value, std::chars_format format) {
+std::from_chars_result StandInFloatFromChars(const char* first, const char* last, double& value,
+                                             std::chars_format format) {
     return Parse(first, last, value, format);
 }
 
-std::from_chars_result FloatFromChars(const char* first, const char* last, float& value, std::chars_format format) {
+std::from_chars_result StandInFloatFromChars(const char* first, const char* last, float& value,
+                                             std::chars_format format) {
     return Parse(first, last, value, format);
 }
 
-std::to_chars_result FloatToChars(char* first, char* last, double value) {
+std::to_chars_result StandInFloatToChars(char* first, char* last, double value) {
     char buf[64];
     int n = 0;
     for (int precision = 1; precision <= 17; ++precision) {
@@ -102,6 +91,35 @@ std::to_chars_result FloatToChars(char* first, char* last, double value) {
     if (n < 0 || n > last - first) return {last, std::errc::value_too_large};
     std::memcpy(first, buf, size_t(n));
     return {first + n, std::errc()};
+}
+
+
+#if defined(__cpp_lib_to_chars)
+
+std::from_chars_result FloatFromChars(const char* first, const char* last, double& value, std::chars_format format) {
+    return std::from_chars(first, last, value, format);
+}
+
+std::from_chars_result FloatFromChars(const char* first, const char* last, float& value, std::chars_format format) {
+    return std::from_chars(first, last, value, format);
+}
+
+std::to_chars_result FloatToChars(char* first, char* last, double value) {
+    return std::to_chars(first, last, value);
+}
+
+#else
+
+std::from_chars_result FloatFromChars(const char* first, const char* last, double& value, std::chars_format format) {
+    return StandInFloatFromChars(first, last, value, format);
+}
+
+std::from_chars_result FloatFromChars(const char* first, const char* last, float& value, std::chars_format format) {
+    return StandInFloatFromChars(first, last, value, format);
+}
+
+std::to_chars_result FloatToChars(char* first, char* last, double value) {
+    return StandInFloatToChars(first, last, value);
 }
 
 #endif

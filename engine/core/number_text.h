@@ -15,4 +15,11 @@ std::from_chars_result FloatFromChars(const char* first, const char* last, float
 // As std::to_chars(first, last, value): the shortest text that reads back as value.
 std::to_chars_result FloatToChars(char* first, char* last, double value);
 
+// The stand-ins themselves, in every build so that the tests hold them to the library's.
+std::from_chars_result StandInFloatFromChars(const char* first, const char* last, double& value,
+                                             std::chars_format format = std::chars_format::general);
+std::from_chars_result StandInFloatFromChars(const char* first, const char* last, float& value,
+                                             std::chars_format format = std::chars_format::general);
+std::to_chars_result StandInFloatToChars(char* first, char* last, double value);
+
 }  // namespace td
