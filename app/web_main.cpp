@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "engine/prefs/player_prefs.h"
 #include "game/data/app_data.h"
 #include "game/data/user.h"
+#include "platform/outside_services.h"
 
 namespace td {
 namespace {
@@ -31,8 +33,14 @@ struct WebGame {
 // Lives as long as the page: main returns while the browser keeps calling Frame.
 WebGame* g_game = nullptr;
 
+// An exception that got this far would otherwise reach the page as a bare number.
 void Frame(void*) {
-    g_game->loop->Step();
+    try {
+        g_game->loop->Step();
+    } catch (const std::exception& e) {
+        std::cerr << "tallydash: stopped by an error in a frame: " << e.what() << "\n";
+        emscripten_cancel_main_loop();
+    }
 }
 
 // The canvas's size in CSS pixels as the page laid it out (portrait, filling the screen).
@@ -78,6 +86,8 @@ int Start() {
         AppData::Instance().SaveData();
         if (User* user = User::Existing()) user->save();
         PlayerPrefs::Save();
+        // No writer thread in the browser: what the event store holds is committed now.
+        OutsideServices::Local().store.Flush();
         AudioMixer::SetOutputPaused(true);
     };
     hooks.back = [] {
@@ -94,6 +104,11 @@ int Start() {
 }  // namespace td
 
 int main() {
-    return td::Start();
+    try {
+        return td::Start();
+    } catch (const std::exception& e) {
+        std::cerr << "tallydash: stopped by an error at start-up: " << e.what() << "\n";
+        return 1;
+    }
 }
 #endif

@@ -77,7 +77,13 @@ bool WindowBackend::OpenWith(const std::string& title, int width, int height, ui
                         "' video driver); set DISPLAY or WAYLAND_DISPLAY");
     }
     m_offscreen = offscreen;
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 copies a multisampled frame only onto a target of the very same size and format,
+    // which the page's canvas does not promise.
+    m_samples = 0;
+#else
     m_samples = offscreen ? 0 : 4;
+#endif
     if (!CreateContext(title, width, height, flags, &err)) return fail(err);
     SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
     m_glDescription = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + ", " +
