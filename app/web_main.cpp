@@ -9,6 +9,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/game_host.h"
 #include "engine/app/play_loop.h"
@@ -36,7 +37,12 @@ WebGame* g_game = nullptr;
 // An exception that got this far would otherwise reach the page as a bare number.
 void Frame(void*) {
     try {
-        g_game->loop->Step();
+        static bool first = true;
+        if (g_game->loop->Step() && first) {
+            first = false;
+            // The page's clock starts with the page's navigation: this is the wait a player sees.
+            Log("web: first frame " + std::to_string(std::lround(emscripten_get_now())) + " ms after the page opened");
+        }
     } catch (const std::exception& e) {
         std::cerr << "tallydash: stopped by an error in a frame: " << e.what() << "\n";
         emscripten_cancel_main_loop();
