@@ -20,6 +20,7 @@
 #include "engine/prefs/player_prefs.h"
 #include "game/data/app_data.h"
 #include "game/data/user.h"
+#include "game/gameplay/autopilot/autopilot.h"
 #include "platform/outside_services.h"
 
 namespace td {
@@ -60,7 +61,35 @@ void CanvasSize(int& w, int& h) {
     h = static_cast<int>(std::lround(ch));
 }
 
+// The page's address parameters (?autoplay): the known ones are applied, others are ignored
+// with a warning on the console.
+struct PageOptions {
+    bool autoplay = false;
+};
+
+PageOptions ReadPageOptions() {
+    PageOptions options;
+    char* raw = emscripten_run_script_string("location.search");
+    std::string query = raw ? raw : "";
+    if (!query.empty() && query[0] == '?') query.erase(0, 1);
+    size_t at = 0;
+    while (at < query.size()) {
+        size_t end = query.find('&', at);
+        if (end == std::string::npos) end = query.size();
+        std::string item = query.substr(at, end - at);
+        at = end + 1;
+        if (item.empty()) continue;
+        std::string key = item.substr(0, item.find('='));
+        if (key == "autoplay")
+            options.autoplay = true;
+        else
+            LogWarning("web: the page parameter '" + key + "' is not understood and is ignored");
+    }
+    return options;
+}
+
 int Start() {
+    const PageOptions page = ReadPageOptions();
     int w = 0, h = 0;
     CanvasSize(w, h);
     g_game = new WebGame;
@@ -77,7 +106,13 @@ int Start() {
         std::cerr << "tallydash: " << error << "\n";
         return 1;
     }
-    g_game->host.SetPointerSource(g_game->backend.pointer());
+    if (page.autoplay) {
+        // The autopilot drags the host's scripted pointer, as in `sim --autoplay`.
+        Autopilot::Enable(g_game->host.pointer());
+        Log("web: autoplay");
+    } else {
+        g_game->host.SetPointerSource(g_game->backend.pointer());
+    }
     Screen::SetSize(g_game->backend.drawableSize().x, g_game->backend.drawableSize().y);
     g_game->backend.AttachWorld(g_game->host.world());
     Log("window: " + g_game->backend.glDescription());
