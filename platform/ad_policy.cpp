@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/number_text.h"
+
 namespace td {
 namespace {
 
@@ -29,7 +31,7 @@ std::optional<AdSettle> SettleFromText(std::string_view t) {
 std::optional<double> NumberFromText(std::string_view t) {
     if (t.empty()) return std::nullopt;
     double v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    auto [end, ec] = FloatFromChars(t.data(), t.data() + t.size(), v);
     if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || v < 0) return std::nullopt;
     return v;
 }
@@ -37,7 +39,7 @@ std::optional<double> NumberFromText(std::string_view t) {
 // Shortest text that reads back as the same number.
 std::string Num(double v) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = FloatToChars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 

@@ -91,7 +91,9 @@ bool EventStore::Open(const std::string& file) {
     }
     ReportProblems();
     m_started = true;
+#if TD_EVENT_STORE_THREAD
     m_writer = std::thread([this] { WriterLoop(); });
+#endif
     return ok;
 }
 
@@ -103,7 +105,9 @@ void EventStore::Close() {
         m_stop = true;
     }
     m_wake.notify_all();
+#if TD_EVENT_STORE_THREAD
     m_writer.join();
+#endif
     m_started = false;
     CloseDb();
     ReportProblems();
@@ -221,39 +225,41 @@ void EventStore::WriterLoop() {
             return m_stop || m_flushRequested > m_flushServed ||
                    (!m_failing && m_queue.size() >= m_options.batchSize);
         });
-        const uint64_t generation = m_flushRequested;
         const bool stopping = m_stop;
-        std::vector<EventRecord> batch(std::make_move_iterator(m_queue.begin()),
-                                       std::make_move_iterator(m_queue.end()));
-        m_queue.clear();
-        const bool wasFailing = m_failing;
-        lk.unlock();
-
-        std::string problem;
-        std::vector<std::string> notes;
-        bool ok = true;
-        if (!batch.empty() || wasFailing) ok = EnsureOpen(problem, notes) && WriteBatch(batch, problem);
-
-        lk.lock();
-        for (auto& n : notes) m_notes.push_back(std::move(n));
-        if (ok) {
-            m_written += batch.size();
-            m_failing = false;
-        } else {
-            m_queue.insert(m_queue.begin(), std::make_move_iterator(batch.begin()),
-                           std::make_move_iterator(batch.end()));
-            TrimLocked();
-            m_failing = true;
-            m_problem = problem;
-            // A connection that failed mid-write is reopened on the next try.
-            lk.unlock();
-            CloseDb();
-            lk.lock();
-        }
-        m_flushServed = generation;
-        m_done.notify_all();
+        WriteQueuedLocked(lk);
         if (stopping) return;
     }
+}
+
+void EventStore::WriteQueuedLocked(std::unique_lock<std::mutex>& lk) {
+    const uint64_t generation = m_flushRequested;
+    std::vector<EventRecord> batch(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
+    m_queue.clear();
+    const bool wasFailing = m_failing;
+    lk.unlock();
+
+    std::string problem;
+    std::vector<std::string> notes;
+    bool ok = true;
+    if (!batch.empty() || wasFailing) ok = EnsureOpen(problem, notes) && WriteBatch(batch, problem);
+
+    lk.lock();
+    for (auto& n : notes) m_notes.push_back(std::move(n));
+    if (ok) {
+        m_written += batch.size();
+        m_failing = false;
+    } else {
+        m_queue.insert(m_queue.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        TrimLocked();
+        m_failing = true;
+        m_problem = problem;
+        // A connection that failed mid-write is reopened on the next try.
+        lk.unlock();
+        CloseDb();
+        lk.lock();
+    }
+    m_flushServed = generation;
+    m_done.notify_all();
 }
 
 void EventStore::TrimLocked() {
@@ -278,7 +284,20 @@ void EventStore::Append(EventRecord e) {
         m_queue.push_back(std::move(e));
         wake = m_started && m_queue.size() == m_options.batchSize;
     }
+#if TD_EVENT_STORE_THREAD
     if (wake) m_wake.notify_one();
+#else
+    // No writer thread: a full batch is committed here, in the frame that filled it, and so is
+    // the queue once its oldest event has waited longer than the writer would have.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_queueStarted == std::chrono::steady_clock::time_point{}) m_queueStarted = now;
+    if (m_started && now - m_queueStarted >= std::chrono::milliseconds(m_options.maxDelayMs)) wake = true;
+    if (wake) {
+        m_queueStarted = {};
+        std::unique_lock lk(m_mutex);
+        WriteQueuedLocked(lk);
+    }
+#endif
 }
 
 bool EventStore::Flush() {
@@ -290,8 +309,13 @@ bool EventStore::Flush() {
     {
         std::unique_lock lk(m_mutex);
         const uint64_t target = ++m_flushRequested;
+#if TD_EVENT_STORE_THREAD
         m_wake.notify_all();
         m_done.wait(lk, [&] { return m_flushServed >= target; });
+#else
+        WriteQueuedLocked(lk);
+        (void)target;
+#endif
         ok = !m_failing && m_queue.empty();
     }
     ReportProblems();

@@ -24,6 +24,10 @@
 // Secrets (SDK keys, app tokens) are never stored.
 //
 // Append, Flush, Close and ReportProblems are called from the main thread.
+//
+// The browser build has no threads: there the Append that fills a batch, or that finds the
+// queue older than the writer's delay, commits it; the rest waits for the next Flush (the page
+// flushes when the game is paused or its tab hidden).
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +37,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+// The writer runs on a thread of its own except in the browser build.
+#ifdef __EMSCRIPTEN__
+#define TD_EVENT_STORE_THREAD 0
+#else
+#define TD_EVENT_STORE_THREAD 1
+#endif
 #include <vector>
 
 struct sqlite3;
@@ -99,6 +110,9 @@ class EventStore {
 
   private:
     void WriterLoop();
+    // Commits what is queued (the lock is let go while writing) and marks the flushes asked
+    // so far as served.
+    void WriteQueuedLocked(std::unique_lock<std::mutex>& lk);
     bool EnsureOpen(std::string& problem, std::vector<std::string>& notes);
     bool WriteBatch(const std::vector<EventRecord>& batch, std::string& problem);
     void CloseDb();
@@ -125,6 +139,7 @@ class EventStore {
     bool m_problemLogged = false;
     bool m_boundLogged = false;
     std::thread m_writer;
+    std::chrono::steady_clock::time_point m_queueStarted;  // threadless: when the queue began
 };
 
 }  // namespace td

@@ -1,8 +1,13 @@
 #include "platform/network.h"
 
 #include <nlohmann/json.hpp>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <thread>
 
@@ -26,6 +31,12 @@ bool IsWebAddress(const std::string& url) {
     return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the address opens in a new tab, cut off from the game's page.
+void Launch(const std::string& url) {
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+}
+#else
 // Starts the opener with the address as its only argument and reaps it on a detached thread,
 // so the frame never waits for the browser.
 void Launch(const std::string& url) {
@@ -40,6 +51,7 @@ void Launch(const std::string& url) {
         waitpid(pid, &status, 0);
     }).detach();
 }
+#endif
 
 }  // namespace
 

@@ -11,6 +11,14 @@ namespace td {
 PlayLoop::PlayLoop(WindowBackend& backend, Hooks hooks) : m_backend(backend), m_hooks(std::move(hooks)) {}
 
 bool PlayLoop::Turn(int waitMs) {
+    return Run(true, waitMs);
+}
+
+bool PlayLoop::Step() {
+    return Run(false, 0);
+}
+
+bool PlayLoop::Run(bool wait, int waitMs) {
     m_backend.PumpEvents();
     bool onScreen = m_backend.onScreen();
     if (!onScreen) {
@@ -19,7 +27,7 @@ bool PlayLoop::Turn(int waitMs) {
             ++m_leaves;
             if (m_hooks.leave) m_hooks.leave();
         }
-        m_backend.WaitForEvent(waitMs);
+        if (wait) m_backend.WaitForEvent(waitMs);
         return false;
     }
     if (m_paused) {
@@ -35,7 +43,7 @@ bool PlayLoop::Turn(int waitMs) {
     // A long stall (window dragged, debugger) must not fling the runner down the road.
     float dt = std::min(real, kLongestFrame);
     if (m_hooks.frame) m_hooks.frame(dt, real);
-    std::this_thread::sleep_until(now + std::chrono::microseconds(1000000 / fps));
+    if (wait) std::this_thread::sleep_until(now + std::chrono::microseconds(1000000 / fps));
     return true;
 }
 

@@ -36,11 +36,16 @@ class PlayLoop {
     // Pumps the window's events, then runs one frame when the game is on screen and sleeps to
     // the frame cap; while paused it waits for an event (up to waitMs). True when a frame ran.
     bool Turn(int waitMs = 100);
+    // The same turn without ever sleeping or waiting, for hosts that call it once per screen
+    // refresh themselves (the browser's animation frames): a paused game just returns.
+    bool Step();
     bool paused() const { return m_paused; }
     // How many times the game was paused.
     int leaves() const { return m_leaves; }
 
   private:
+    bool Run(bool wait, int waitMs);
+
     WindowBackend& m_backend;
     Hooks m_hooks;
     bool m_paused = false;

@@ -9,10 +9,16 @@
 namespace td {
 
 void CloseAudioAndStores() {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: one after the other.
+    AudioMixer::Shutdown();
+    PlayerPrefs::Close();
+#else
     // Only SDL's audio calls run on the other thread; nothing else uses the mixer any more.
     std::thread audio([] { AudioMixer::Shutdown(); });
     PlayerPrefs::Close();
     audio.join();
+#endif
     logging::Flush();
 }
 

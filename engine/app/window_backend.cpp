@@ -1,7 +1,6 @@
 #include "engine/app/window_backend.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_info.h"
+#include "engine/render/gl_api.h"
 #include "engine/render/image.h"
 #include "engine/render/render_system.h"
 
@@ -77,7 +77,13 @@ bool WindowBackend::OpenWith(const std::string& title, int width, int height, ui
                         "' video driver); set DISPLAY or WAYLAND_DISPLAY");
     }
     m_offscreen = offscreen;
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 copies a multisampled frame only onto a target of the very same size and format,
+    // which the page's canvas does not promise.
+    m_samples = 0;
+#else
     m_samples = offscreen ? 0 : 4;
+#endif
     if (!CreateContext(title, width, height, flags, &err)) return fail(err);
     SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
     m_glDescription = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + ", " +
@@ -116,11 +122,10 @@ bool WindowBackend::CreateContext(const std::string& title, int width, int heigh
         }
         m_context = SDL_GL_CreateContext(m_window);
         if (m_context && SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) == 0) {
-            bool okVersion = a.desktop ? epoxy_is_desktop_gl() && epoxy_gl_version() >= 33
-                                       : !epoxy_is_desktop_gl() && epoxy_gl_version() >= 30;
+            bool okVersion = a.desktop ? GlIsDesktop() && GlVersion() >= 33 : !GlIsDesktop() && GlVersion() >= 30;
             if (okVersion) return true;
             reasons += std::string(reasons.empty() ? "" : "; ") + "the GL context is version " +
-                       std::to_string(epoxy_gl_version());
+                       std::to_string(GlVersion());
         } else {
             reasons += std::string(reasons.empty() ? "" : "; ") +
                        (a.desktop ? "no OpenGL 3.3 core context: " : "no OpenGL ES 3.0 context: ") +

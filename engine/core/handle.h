@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace td {
@@ -19,7 +20,8 @@ struct ObjectHandle {
 
 struct ObjectHandleHash {
     size_t operator()(const ObjectHandle& h) const {
-        return (size_t(h.index) << 32) ^ size_t(h.generation);
+        // Both halves count where size_t is 32 bits wide too (the web build).
+        return std::hash<uint64_t>{}((uint64_t(h.index) << 32) ^ uint64_t(h.generation));
     }
 };
 

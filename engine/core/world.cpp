@@ -227,7 +227,8 @@ void CloneRec(World& w, const GameObject* src, Transform* parent, RemapContext& 
     remap.map[st->Handle()] = dt->Handle();
     for (auto& c : src->components()) {
         if (c.get() == st || c->IsDestroying()) continue;
-        const ComponentType* type = ComponentRegistry::Find(std::type_index(typeid(*c)));
+        const Component& component = *c;
+        const ComponentType* type = ComponentRegistry::Find(std::type_index(typeid(component)));
         if (!type) {
             LogError(std::string("Instantiate: component ") + c->TypeName() + " on '" + src->name() +
                      "' is not registered and was not copied");

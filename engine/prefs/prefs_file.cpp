@@ -188,8 +188,12 @@ bool Exists(const std::string& path) {
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string& why) {
+#ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     int err = errno;
+#else
+    int err = ENOSYS;  // no renameat2 (the browser's file system)
+#endif
     if (err == EINVAL || err == ENOSYS) {
         // A file system without no-replace renames: a hard link refuses an existing name too.
         if (link(from.c_str(), to.c_str()) == 0) {

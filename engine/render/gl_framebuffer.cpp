@@ -1,9 +1,9 @@
 #include "engine/render/gl_framebuffer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "engine/render/gl_api.h"
 
 namespace td {
 

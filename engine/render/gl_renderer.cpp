@@ -1,12 +1,11 @@
 #include "engine/render/gl_renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <cstddef>
 #include <glm/gtc/type_ptr.hpp>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/gl_api.h"
 
 namespace td {
 namespace {
@@ -89,13 +88,8 @@ void main() {
 }
 )";
 
-std::string VersionHeader() {
-    if (epoxy_is_desktop_gl()) return "#version 330 core\n";
-    return "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-}
-
 GLuint Compile(GLenum type, const char* body, std::string* error) {
-    std::string src = VersionHeader() + body;
+    std::string src = ShaderPreamble() + body;
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);

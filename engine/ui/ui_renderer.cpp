@@ -1,9 +1,8 @@
 #include "engine/ui/ui_renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <cstddef>
 
+#include "engine/render/gl_api.h"
 #include "engine/ui/sprite_atlas.h"
 #include "engine/ui/text.h"
 
@@ -52,13 +51,8 @@ void main() {
 }
 )";
 
-std::string Header() {
-    if (epoxy_is_desktop_gl()) return "#version 330 core\n";
-    return "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-}
-
 GLuint Compile(GLenum type, const char* body, std::string* error) {
-    std::string src = Header() + body;
+    std::string src = ShaderPreamble() + body;
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);

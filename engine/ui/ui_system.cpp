@@ -116,7 +116,7 @@ void UiSystem::Refresh(bool force) {
     m_panels.clear();
     m_nodes.clear();
     std::erase_if(m_canvases, [](const Ref<Canvas>& c) { return !c; });
-    const glm::vec2 screen(float(Screen::width()), float(Screen::height()));
+    const glm::vec2 screen{float(Screen::width()), float(Screen::height())};
     const SafeAreaInsets& inset = UiScreen::safeArea();
     for (auto& ref : m_canvases) {
         Canvas* canvas = ref.Get();
@@ -289,7 +289,7 @@ bool UiSystem::PlanPress(GameObject* target, glm::vec2& pixel, std::string& why)
         return false;
     }
     pixel = rt->screenRect().center();
-    const glm::vec2 screen(float(Screen::width()), float(Screen::height()));
+    const glm::vec2 screen{float(Screen::width()), float(Screen::height())};
     if (pixel.x < 0 || pixel.y < 0 || pixel.x > screen.x || pixel.y > screen.y) {
         why = "'" + target->transform()->Path() + "' is off the screen";
         return false;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/core/number_text.h"
+
 namespace td {
 
 std::shared_ptr<ConfigDataBase> ConfigMng::GetConfig(int enumType, int32_t id) {
@@ -135,13 +137,13 @@ bool ParseFloatText(std::string_view text, float& out) {
 
     const char* end = text.data() + text.size();
     float v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), end, v, std::chars_format::general);
+    auto [ptr, ec] = FloatFromChars(text.data(), end, v, std::chars_format::general);
     if (ptr != end) return false;
     if (ec == std::errc::result_out_of_range) {
         // Beyond float: go through double (gives infinity or a tiny float), and past double
         // decide by the sign of the exponent.
         double d = 0;
-        auto [dptr, dec] = std::from_chars(text.data(), end, d, std::chars_format::general);
+        auto [dptr, dec] = FloatFromChars(text.data(), end, d, std::chars_format::general);
         if (dptr != end) return false;
         if (dec == std::errc()) {
             v = float(d);

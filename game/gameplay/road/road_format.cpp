@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/number_text.h"
+
 namespace td {
 
 const char* RoadElementKindName(RoadElementKind kind) {
@@ -53,7 +55,7 @@ bool ParseNumber(const std::string& s, float& out) {
     }
     if (!digits) return false;
     const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
-    auto [end, ec] = std::from_chars(begin, s.data() + s.size(), out);
+    auto [end, ec] = FloatFromChars(begin, s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 
