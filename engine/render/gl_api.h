@@ -20,5 +20,8 @@ int GlVersion();
 // The lines every shader starts with for the context in use: its #version and, on GL ES, the
 // default precisions.
 std::string ShaderPreamble();
+// A linked program of the two shader bodies (each after ShaderPreamble()), or 0 with *error set
+// to what the compiler or the linker said, prefixed with `what` ("UI", say).
+GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, const std::string& what, std::string* error);
 
 }  // namespace td

@@ -88,24 +88,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* body, std::string* error) {
-    std::string src = ShaderPreamble() + body;
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-        if (error) *error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 struct GlRenderer::GpuMesh {
@@ -134,28 +116,8 @@ void GlRenderer::SetCurrent(GlRenderer* renderer) {
 
 bool GlRenderer::Init(std::string* error) {
     if (m_program) return true;
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (!vs) return false;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(prog, sizeof log - 1, nullptr, log);
-        if (error) *error = std::string("shader link: ") + log;
-        glDeleteProgram(prog);
-        return false;
-    }
+    GLuint prog = BuildProgram(kVertexShader, kFragmentShader, "scene", error);
+    if (!prog) return false;
     m_program = prog;
     m_uViewProj = glGetUniformLocation(prog, "u_viewProj");
     m_uMode = glGetUniformLocation(prog, "u_mode");

@@ -51,24 +51,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* body, std::string* error) {
-    std::string src = ShaderPreamble() + body;
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-        if (error) *error = std::string("UI shader: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 void Upload(unsigned& name, GLenum internal, GLenum format, int w, int h, const void* pixels) {
     if (!name) glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -103,28 +85,8 @@ void UiRenderer::Release() {
 
 bool UiRenderer::Init(std::string* error) {
     if (m_program) return true;
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
-    if (!vs) return false;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(prog, sizeof log - 1, nullptr, log);
-        if (error) *error = std::string("UI shader link: ") + log;
-        glDeleteProgram(prog);
-        return false;
-    }
+    GLuint prog = BuildProgram(kVertex, kFragment, "UI", error);
+    if (!prog) return false;
     m_program = prog;
     m_uScreen = glGetUniformLocation(prog, "u_screen");
     m_uSprite = glGetUniformLocation(prog, "u_sprite");
