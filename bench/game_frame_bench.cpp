@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_session.h"
 #include "engine/assets/asset_database.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/render/render_frame.h"
@@ -47,53 +48,10 @@ int g_listenKey = 0;
 void OnStartBossWar(Msg&) { g_warStarted = true; }
 void OnGameFinish(Msg&) { g_warFinished = true; }
 
-// The road with the most elements on it.
-int BusiestRoad() {
-    int best = 1;
-    size_t most = 0;
-    for (int road = 1; road <= 60; ++road) {
-        std::string name = "Road_" + std::to_string(road);
-        std::string file = AssetDatabase::Locate("Bundles/Prefab/" + name), text;
-        if (file.empty() || !AssetDatabase::ReadFile(file, text)) continue;
-        try {
-            RoadDesc desc = ParseRoad(text, name);
-            if (desc.elements.size() > most) {
-                most = desc.elements.size();
-                best = road;
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    return best;
-}
+using bench::BusiestRoad;
 
-struct Session {
-    std::filesystem::path profile;
-    LevelRunner runner;
-    explicit Session(const char* tag) {
-        profile = std::filesystem::temp_directory_path() /
-                  ("td_game_frame_bench_" + std::string(tag) + "_" + std::to_string(getpid()));
-        LevelRunnerOptions o;
-        o.assetRoot = TD_SOURCE_ASSET_ROOT;
-        o.profileDir = profile.string();
-        std::string error;
-        if (!runner.Start(o, error)) throw std::runtime_error(error);
-    }
-    ~Session() {
-        runner.Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(profile, ec);
-    }
-    bool Running() {
-        MyGame* p = MyGame::instance.Get();
-        return p && Globals::Instance().CurGameType() == GameType::GameIng && p->isMove && !p->finishing();
-    }
-    void Begin(int road, int start) {
-        AppData::Instance()._Lv = road;
-        User::Instance()->Data().curNumberLv = start;
-        GameCenter::Existing()->CSH();
-        for (int i = 0; i < 600 && !Running(); ++i) runner.Frame();
-    }
+struct Session : bench::RunSession {
+    explicit Session(const char* tag) : RunSession(std::string("game_frame_") + tag) {}
     // One frame and its render-frame build; the two CPU times are added to the sums.
     RenderFrame FrameAndBuild(double& game, double& build) {
         double t0 = CpuNow();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/run_session.h"
 #include "engine/assets/asset_database.h"
 #include "game/data/app_data.h"
 #include "game/data/user.h"
@@ -19,54 +20,10 @@
 namespace td {
 namespace {
 
-// The road with the most elements on it.
-int BusiestRoad() {
-    int best = 1;
-    size_t most = 0;
-    for (int road = 1; road <= 60; ++road) {
-        std::string name = "Road_" + std::to_string(road);
-        std::string file = AssetDatabase::Locate("Bundles/Prefab/" + name), text;
-        if (file.empty() || !AssetDatabase::ReadFile(file, text)) continue;
-        try {
-            RoadDesc desc = ParseRoad(text, name);
-            if (desc.elements.size() > most) {
-                most = desc.elements.size();
-                best = road;
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    return best;
-}
+using bench::BusiestRoad;
 
-struct Session {
-    std::filesystem::path profile;
-    LevelRunner runner;
-    explicit Session(const char* tag) {
-        profile = std::filesystem::temp_directory_path() /
-                  ("td_run_bench_" + std::string(tag) + "_" + std::to_string(getpid()));
-        LevelRunnerOptions o;
-        o.assetRoot = TD_SOURCE_ASSET_ROOT;
-        o.profileDir = profile.string();
-        std::string error;
-        if (!runner.Start(o, error)) throw std::runtime_error(error);
-    }
-    ~Session() {
-        runner.Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(profile, ec);
-    }
-    bool Running() {
-        MyGame* p = MyGame::instance.Get();
-        return p && Globals::Instance().CurGameType() == GameType::GameIng && p->isMove && !p->finishing();
-    }
-    // Prepares the road and runs frames until the autopilot has started the run.
-    void Begin(int road, int start) {
-        AppData::Instance()._Lv = road;
-        User::Instance()->Data().curNumberLv = start;
-        GameCenter::Existing()->CSH();
-        for (int i = 0; i < 600 && !Running(); ++i) runner.Frame();
-    }
+struct Session : bench::RunSession {
+    explicit Session(const char* tag) : RunSession(std::string("run_") + tag) {}
 };
 
 void BM_RunFrameBusiestRoad(benchmark::State& state) {

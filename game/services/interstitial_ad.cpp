@@ -74,8 +74,7 @@ void InterstitialAD::Settle(bool value) {
 void InterstitialAD::OnInterstitialLoadedEvent(const std::string& adUnitId, const AdInfo&) {
     Log("插屏加载成功 : " + adUnitId);
     _curAdUnit = adUnitId;
-    m_loadFailures = 0;
-    m_retryIn = -1;
+    m_retry.Loaded();
     // Only what happened is reported: a load is not a click.
     ad_report::Report(AnalyticsAdType::Interstitial, AnalyticsAdAction::Loaded);
 }
@@ -84,23 +83,15 @@ void InterstitialAD::OnInterstitialLoadFailedEvent(const std::string& adUnitId, 
     Log("插屏加载失败 : " + adUnitId);
     Log(error.message);
     Settle(false);
-    // Tried again after 2, 4, 8 ... 64 s, so one failure does not end interstitials.
-    m_retryIn = float(1 << std::min(++m_loadFailures, 6));
+    m_retry.Failed();
     ad_report::LoadFailedError("load_Interstitial_Failed_zarvo：", error);
 }
 
 void InterstitialAD::Update() {
-    bool reachable = Application::internetReachability() != NetworkReachability::NotReachable;
-    bool back = reachable && !m_wasReachable;
-    m_wasReachable = reachable;
-    if (m_retryIn < 0) return;
-    m_retryIn -= Time::deltaTime();
-    // A load that failed while offline is tried at once when the network returns.
-    if (back || m_retryIn <= 0) {
-        m_retryIn = -1;
-        Log("插屏重新加载");
-        RefreshInterstitia();
-    }
+    const bool reachable = Application::internetReachability() != NetworkReachability::NotReachable;
+    if (!m_retry.Due(Time::deltaTime(), reachable)) return;
+    Log("插屏重新加载");
+    RefreshInterstitia();
 }
 
 void InterstitialAD::OnInterstitialDisplayedEvent(const std::string& adUnitId, const AdInfo&) {

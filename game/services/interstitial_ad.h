@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/frame/mono_singleton.h"
+#include "game/services/load_retry.h"
 #include "platform/ad_mediation_sdk.h"
 
 namespace td {
@@ -33,7 +34,7 @@ class InterstitialAD : public MonoSingleton<InterstitialAD> {
 
     bool hasPendingCallback() const { return bool(_callback); }
     // Seconds until a failed load is tried again; negative when none is planned.
-    float retryIn() const { return m_retryIn; }
+    float retryIn() const { return m_retry.retryIn(); }
     void Update() override;
     const std::string& curAdUnit() const { return _curAdUnit; }
     const std::string& curShowAdUnit() const { return _curShowAdUnit; }
@@ -52,9 +53,7 @@ class InterstitialAD : public MonoSingleton<InterstitialAD> {
     void OnInterstitialRevenuePaidEvent(const std::string& adUnitId, const AdInfo& adInfo);
 
     Callback _callback;
-    float m_retryIn = -1;
-    int m_loadFailures = 0;
-    bool m_wasReachable = true;
+    LoadRetry m_retry;
     std::string _curAdUnit;
     std::string _curShowAdUnit;
 };

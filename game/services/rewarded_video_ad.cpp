@@ -83,24 +83,16 @@ void RewardedVideoAD::Settle(bool value) {
 }
 
 void RewardedVideoAD::Update() {
-    bool reachable = Application::internetReachability() != NetworkReachability::NotReachable;
-    bool back = reachable && !m_wasReachable;
-    m_wasReachable = reachable;
-    if (m_retryIn < 0) return;
-    m_retryIn -= Time::deltaTime();
-    // A load that failed while offline is tried at once when the network returns.
-    if (back || m_retryIn <= 0) {
-        m_retryIn = -1;
-        Log("激励视频重新加载");
-        RefreshRewardedVideo();
-    }
+    const bool reachable = Application::internetReachability() != NetworkReachability::NotReachable;
+    if (!m_retry.Due(Time::deltaTime(), reachable)) return;
+    Log("激励视频重新加载");
+    RefreshRewardedVideo();
 }
 
 void RewardedVideoAD::OnRewardedAdLoadedEvent(const std::string& adUnitId, const AdInfo&) {
     Log("激励视频加载成功：" + adUnitId);
     _curAdUnit = adUnitId;
-    m_loadFailures = 0;
-    m_retryIn = -1;
+    m_retry.Loaded();
     ad_report::Report(AnalyticsAdType::RewardedVideo, AnalyticsAdAction::Loaded);
 }
 
@@ -108,8 +100,7 @@ void RewardedVideoAD::OnRewardedAdLoadFailedEvent(const std::string& adUnitId, c
     Log("激励视频加载失败 " + adUnitId + " : " + error.message);
     Log(error.message);
     Settle(false);
-    // Tried again after 2, 4, 8 ... 64 s, so one failure does not end rewarded ads.
-    m_retryIn = float(1 << std::min(++m_loadFailures, 6));
+    m_retry.Failed();
     ad_report::LoadFailedError("load_RewardedVideoAD_Failed_zarvo：", error);
 }
 

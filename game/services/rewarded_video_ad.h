@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/frame/mono_singleton.h"
+#include "game/services/load_retry.h"
 #include "platform/ad_mediation_sdk.h"
 
 namespace td {
@@ -34,7 +35,7 @@ class RewardedVideoAD : public MonoSingleton<RewardedVideoAD> {
     // An ad is on screen, between its display and its answer.
     bool isShowing() const { return m_showing; }
     // Seconds until a failed load is tried again; negative when none is planned.
-    float retryIn() const { return m_retryIn; }
+    float retryIn() const { return m_retry.retryIn(); }
     void Update() override;
     const std::string& curAdUnit() const { return _curAdUnit; }
     const std::string& curShowAdUnit() const { return _curShowAdUnit; }
@@ -57,9 +58,7 @@ class RewardedVideoAD : public MonoSingleton<RewardedVideoAD> {
 
     Callback _callback;
     bool m_showing = false;
-    float m_retryIn = -1;
-    int m_loadFailures = 0;
-    bool m_wasReachable = true;
+    LoadRetry m_retry;
     std::string _curAdUnit;
     std::string _curShowAdUnit;
 };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -12,6 +11,7 @@
 
 #include "app/game_modules.h"
 #include "game/gameplay/autopilot/career.h"
+#include "support/run_tallydash.h"
 
 namespace td::test {
 namespace {
@@ -123,19 +123,6 @@ TEST(Career, FiveFoldEveryOtherWinPaysFiveTimesOnTheSecond) {
     EXPECT_EQ(roads[1].coinsAfter, 120 + 5 * 214);
 }
 
-std::string RunCommand(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return out;
-    }
-    std::array<char, 512> buf;
-    while (fgets(buf.data(), int(buf.size()), pipe)) out += buf.data();
-    status = pclose(pipe);
-    return out;
-}
-
 TEST(Career, VerifyLevelsFailsARoadWhoseBossIsTooWeakForItsBand) {
     struct Case {
         const char* fixture;
@@ -144,13 +131,11 @@ TEST(Career, VerifyLevelsFailsARoadWhoseBossIsTooWeakForItsBand) {
     } cases[] = {{"weak_boss", 1, "ABOVE BAND"}, {"fair_boss", 0, "won"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
-        int status = 0;
-        std::string out = RunCommand(std::string(TD_TALLYDASH_EXE) + " verify-levels --roads 30 --no-war --dt 0.0333 --assets " +
-                                         CareerFixture(c.fixture) + " 2>&1",
-                                     status);
-        ASSERT_TRUE(WIFEXITED(status)) << out;
-        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << out;
-        EXPECT_NE(out.find(c.status), std::string::npos) << out;
+        test::CmdResult r =
+            test::Tallydash("verify-levels --roads 30 --no-war --dt 0.0333 --assets " + CareerFixture(c.fixture));
+        ASSERT_NE(r.code, -1) << "the command exited by itself\n" << r.out;
+        EXPECT_EQ(r.code, c.exitCode) << r.out;
+        EXPECT_NE(r.out.find(c.status), std::string::npos) << r.out;
     }
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "app/game_modules.h"
 #include "game/gameplay/autopilot/career.h"
 #include "game/gameplay/autopilot/level_runner.h"
+#include "support/run_tallydash.h"
 
 namespace td::test {
 namespace {
@@ -51,24 +51,10 @@ TEST(VerifyLevels, ASpreadOfRoadsIsFinishedAndWonOnTheAutopilotsPath) {
     fs::remove_all(profile);
 }
 
-std::string RunCommand(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return out;
-    }
-    std::array<char, 512> buf;
-    while (fgets(buf.data(), int(buf.size()), pipe)) out += buf.data();
-    status = pclose(pipe);
-    return out;
-}
-
 TEST(VerifyLevels, TheCommandPrintsARowPerRoad) {
-    int status = 0;
-    std::string out =
-        RunCommand(std::string(TD_TALLYDASH_EXE) + " verify-levels --roads 2 --dt 0.0333 2>&1", status);
-    EXPECT_EQ(status, 0) << out;
+    test::CmdResult r = test::Tallydash("verify-levels --roads 2 --dt 0.0333");
+    const std::string& out = r.out;
+    EXPECT_EQ(r.code, 0) << out;
     EXPECT_NE(out.find("road"), std::string::npos) << out;
     EXPECT_NE(out.find("all roads pass"), std::string::npos) << out;
     int road = 0, rows = 0, start = 0, finish = 0, boss = 0, margin = 0, warMargin = 0;
