@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/game_modules.h"
@@ -131,6 +132,26 @@ void GameHost::Shutdown() {
     m_world.reset();
     ui::TextSource::Set(nullptr);
     CloseAudioAndStores();
+}
+
+bool GameHost::Press(const std::string& name) {
+    ui::UiSystem& ui = ui::UiSystem::Of(*m_world);
+    if (m_pointer.isDown()) {
+        LogWarning("press " + name + ": not pressed: the pointer is already down (release it first)");
+        return false;
+    }
+    GameObject* target = ui.FindUiObject(name);
+    glm::vec2 at;
+    std::string why;
+    if (!ui.PlanPress(target, at, why)) {
+        LogWarning("press " + name + ": not pressed: " + why);
+        return false;
+    }
+    char where[64];
+    std::snprintf(where, sizeof where, " at (%.0f, %.0f)", at.x, at.y);
+    Log("press " + name + ": '" + target->transform()->Path() + "'" + where);
+    m_pointer.Down(at);
+    return true;
 }
 
 }  // namespace td

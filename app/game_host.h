@@ -48,6 +48,10 @@ public:
     ScriptedPointer& pointer() { return m_pointer; }
     // Where each frame's pointer comes from: the scripted pointer unless a window gives its own.
     void SetPointerSource(PointerSource* source) { m_source = source ? source : &m_pointer; }
+    // Puts the scripted pointer down at the centre of the UI control named NAME, through the same
+    // hit testing as a finger; a covered or inactive control is not pressed and the log says
+    // why. True when pressed (lift it with pointer().Up()).
+    bool Press(const std::string& name);
     const std::string& profileDir() const { return m_profileDir; }
 
     static std::string ExecutableDir();

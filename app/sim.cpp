@@ -106,24 +106,7 @@ void AddSimCommands() {
 // same hit testing as a finger, so a covered or inactive control is not pressed (the log says
 // why).
 void RegisterUiScriptCommands() {
-    ScriptCommands::Register({"press", 1, 1, "press NAME", nullptr, [](const auto& a) {
-                                  ui::UiSystem& ui = ui::UiSystem::Of(g_host->world());
-                                  if (g_host->pointer().isDown()) {
-                                      LogWarning("press " + a[0] + ": not pressed: the pointer is already down (release it first)");
-                                      return;
-                                  }
-                                  GameObject* target = ui.FindUiObject(a[0]);
-                                  glm::vec2 at;
-                                  std::string why;
-                                  if (!ui.PlanPress(target, at, why)) {
-                                      LogWarning("press " + a[0] + ": not pressed: " + why);
-                                      return;
-                                  }
-                                  char where[64];
-                                  std::snprintf(where, sizeof where, " at (%.0f, %.0f)", at.x, at.y);
-                                  Log("press " + a[0] + ": '" + target->transform()->Path() + "'" + where);
-                                  g_host->pointer().Down(at);
-                              }});
+    ScriptCommands::Register({"press", 1, 1, "press NAME", nullptr, [](const auto& a) { g_host->Press(a[0]); }});
     ScriptCommands::Register({"release", 0, 0, "release", nullptr, [](const auto&) { g_host->pointer().Up(); }});
     ScriptCommands::Register({"loading", 1, 1, "loading show|hide",
                               [](const std::vector<std::string>& a) -> std::string {
@@ -165,7 +148,7 @@ void AdvanceDrags(float dt) {
 
 }  // namespace
 
-bool WriteState(const std::string& target) {
+std::string StateDumpText(int indent) {
     Json dump = Json::object();
     dump["time"] = std::round(Time::timeAsDouble() * 1e6) / 1e6;
     dump["frame"] = Time::frameCount();
@@ -173,7 +156,11 @@ bool WriteState(const std::string& target) {
     for (auto& [k, v] : parts.items()) dump[k] = v;
     // Texts from outside (a table's error quoting a damaged byte) may not be UTF-8; they are
     // written with the damaged bytes replaced rather than abort the dump.
-    std::string text = dump.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return dump.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+bool WriteState(const std::string& target) {
+    std::string text = StateDumpText(2) + "\n";
     if (target == "-") {
         std::cout << text << std::flush;
         return true;

@@ -31,5 +31,7 @@ bool ParseScreenshotArg(const std::string& arg, std::pair<double, std::string>& 
 int RunSim(const SimOptions& options);
 // Writes the state dump to a file or "-" (stdout); false when the file cannot be written.
 bool WriteState(const std::string& target);
+// The state dump with the game clock ("time", "frame") first; indent -1 gives one line.
+std::string StateDumpText(int indent);
 
 }  // namespace td

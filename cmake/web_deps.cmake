@@ -36,10 +36,6 @@ td_web_library(PkgConfig::HARFBUZZ LIBS ${lib}/libharfbuzz.a INCLUDES ${inc}/har
 td_web_library(PkgConfig::FRIBIDI LIBS ${lib}/libfribidi.a INCLUDES ${inc}/fribidi DEFINES FRIBIDI_LIB_STATIC)
 td_web_library(SDL2::SDL2 LIBS ${lib}/libSDL2.a INCLUDES ${inc}/SDL2 ${inc})
 td_web_library(SDL2_mixer::SDL2_mixer LIBS ${lib}/libSDL2_mixer.a SDL2::SDL2 INCLUDES ${inc}/SDL2 ${inc})
-set(TD_WEB_NUMBER_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-if(NOT EXISTS ${TD_WEB_NUMBER_FONT})
-  message(FATAL_ERROR "${TD_WEB_NUMBER_FONT} is missing: install fonts-dejavu-core")
-endif()
 set(BULLET_LIBRARIES ${lib}/libBulletDynamics.a ${lib}/libBulletCollision.a ${lib}/libLinearMath.a)
 set(BULLET_INCLUDE_DIRS ${inc}/bullet)
 # GLES 3 comes with the compiler; the page asks the browser for WebGL 2 when it links.

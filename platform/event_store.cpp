@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/storage_sync.h"
 #include "engine/core/time.h"
 #include "engine/prefs/prefs_file.h"
 
@@ -212,6 +213,7 @@ bool EventStore::WriteBatch(const std::vector<EventRecord>& batch, std::string& 
     sqlite3_finalize(st);
     st = nullptr;
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
+    storage::Committed();
     return true;
 }
 

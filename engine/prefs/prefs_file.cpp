@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/storage_sync.h"
+
 namespace td::prefs {
 namespace {
 
@@ -352,6 +354,7 @@ bool PrefsFile::Commit(bool clearFirst, const PrefChanges& changes, std::string&
         if (!sqlite3_get_autocommit(m_db)) Exec(m_db, "ROLLBACK");
         return false;
     }
+    storage::Committed();
     return true;
 }
 

@@ -13,6 +13,16 @@
 
 namespace td {
 
+// Whether a frame asks GL for its errors when it is drawn. In a browser glGetError waits for the
+// GPU process to carry out the whole frame so far (with a software rasteriser that is most of the
+// frame's time on the page's thread), and the browser reports WebGL errors on the page's console
+// by itself.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kGlErrorsEachFrame = false;
+#else
+inline constexpr bool kGlErrorsEachFrame = true;
+#endif
+
 // True for a desktop GL context, false for GL ES (and WebGL 2, which is GL ES 3.0).
 bool GlIsDesktop();
 // The context's version as major * 10 + minor (33 for GL 3.3, 30 for GL ES 3.0).

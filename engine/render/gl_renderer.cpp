@@ -337,7 +337,7 @@ void GlRenderer::Draw(const RenderFrame& frame) {
     glFrontFace(GL_CCW);
     glUseProgram(0);
     if (++m_frames % 300 == 0) Sweep();
-    if (GLenum err = glGetError(); err != GL_NO_ERROR) {
+    if (GLenum err = kGlErrorsEachFrame ? glGetError() : GLenum(GL_NO_ERROR); err != GL_NO_ERROR) {
         static bool reported = false;
         if (!reported) LogError("render: GL error " + std::to_string(err) + " while drawing a frame");
         reported = true;
