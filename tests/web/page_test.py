@@ -9,6 +9,7 @@ MODE is one of
             kept, kills the browser and finds it kept, then stops the server and plays offline;
   touch     a phone's screen (3 device pixels to the CSS pixel): touches answer the privacy
             notice, press the start control and steer; the sound starts with the first touch;
+            another tab in front pauses the game (and saves), coming back goes on;
   refused   the browser refuses its storage: the page plays, says once that progress will not
             be kept, and logs no error;
   nowebgl2  a browser without WebGL 2: the page says so in words.
@@ -173,6 +174,7 @@ class Browser:
         port = int(open(port_file).read().split()[0])
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port))
         page = next(t for t in targets if t.get("type") == "page")
+        self.target_id = page["id"]
         self.ws = WebSocket(page["webSocketDebuggerUrl"])
         self.next_id = 0
         self.console = []  # every console line and uncaught exception of the page, in order
@@ -473,6 +475,21 @@ def case_touch(page, tallydash, work):
         browser.pump(0.2)
         x1 = browser.state()["player"]["position"][0]
         check(x1 > x0 + 0.2, "a drag to the right moved the number from x %.2f to %.2f" % (x0, x1))
+
+        # Another tab in front hides the page: the game pauses, saves and stands still.
+        copies = browser.evaluate("Module.tdStorage.copies")
+        since = len(browser.console)
+        other = browser.call("Target.createTarget", url="about:blank")["targetId"]
+        browser.wait_console("window: off screen, the game is paused", 10, since)
+        hidden_at = browser.state()["time"]
+        browser.pump(1.0)
+        check(browser.state()["time"] == hidden_at, "game time ran on in a hidden tab")
+        browser.wait_for("the pause's save to reach IndexedDB",
+                         lambda: browser.evaluate("Module.tdStorage.copies > %d && !Module.tdStorage.busy" % copies), 10)
+        browser.call("Target.activateTarget", targetId=browser.target_id)
+        browser.call("Target.closeTarget", targetId=other)
+        browser.wait_console("window: back on screen, the game goes on", 10, since)
+        browser.wait_for("the game to go on", lambda: browser.state()["time"] > hidden_at, 10)
         no_errors(browser, "touch")
     finally:
         browser.close()
