@@ -3,10 +3,12 @@
 // the profile lives.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 
 #include "engine/core/log.h"
+#include "engine/core/storage_sync.h"
 #include "prefs_fixture.h"
 
 using namespace td;
@@ -173,6 +175,36 @@ TEST_F(PrefsTest, FailedFlushIsReportedOnceAndKeptForTheNextOne) {
     PrefsStore again;
     ASSERT_TRUE(again.Open(file));
     EXPECT_EQ(again.GetString("level"), "4");
+}
+
+// The browser build copies the profile out after each commit it is told of: every commit tells,
+// a failed one does not (nothing new reached the file).
+TEST_F(PrefsTest, EveryCommitTellsTheStorageListenerAndAFailedOneDoesNot) {
+    static std::atomic<int> commits{0};
+    commits = 0;
+    storage::SetCommitListener([] { ++commits; });
+    PrefsStore s;
+    s.SetBusyTimeout(20);
+    ASSERT_TRUE(s.Open(file));
+    const int afterOpen = commits;
+    s.SetString("level", "3");
+    ASSERT_TRUE(s.Flush());
+    EXPECT_EQ(commits, afterOpen + 1);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        ScopedLogCapture quiet;
+        s.SetString("level", "4");
+        EXPECT_FALSE(s.Flush());
+    }
+    EXPECT_EQ(commits, afterOpen + 1);
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(s.Flush());
+    EXPECT_EQ(commits, afterOpen + 2);
+    storage::SetCommitListener(nullptr);
 }
 
 // A store that cannot be made lives in memory and says so once; the game goes on.

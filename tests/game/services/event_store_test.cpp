@@ -5,10 +5,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/storage_sync.h"
 #include "platform/events_cli.h"
 #include "services_fixture.h"
 
@@ -60,6 +62,27 @@ TEST_F(EventStoreTest, AppendsAreCommittedInBatchesNotOneByOne) {
     auto rows = Read(File());
     ASSERT_EQ(rows.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[size_t(i)].score, i);
+}
+
+// The browser build copies the profile out after each commit it is told of.
+TEST_F(EventStoreTest, EachCommittedBatchTellsTheStorageListener) {
+    static std::atomic<int> commits{0};
+    commits = 0;
+    storage::SetCommitListener([] { ++commits; });
+    EventStore::Options opt;
+    opt.batchSize = 2;
+    opt.maxDelayMs = 60'000;
+    {
+        EventStore store(opt);
+        ASSERT_TRUE(store.Open(File()));
+        const int afterOpen = commits;
+        store.Append(Progress("Start", 0));
+        EXPECT_EQ(commits, afterOpen) << "nothing committed yet";
+        store.Append(Progress("Start", 1));
+        ASSERT_TRUE(store.WaitUntilWritten(2, std::chrono::seconds(5)));
+        EXPECT_EQ(commits, afterOpen + 1);
+    }
+    storage::SetCommitListener(nullptr);
 }
 
 TEST_F(EventStoreTest, NothingQueuedIsLostOnACleanExit) {
