@@ -30,6 +30,15 @@ struct JsonNode {
     std::vector<JsonNode> items;  // Array
     std::vector<std::pair<std::string, JsonNode>> members;  // Object
 
+    // Out of line: the members' pairs hold this very type, which is complete only there (some
+    // standard libraries check the pair's constructors while the class is being defined).
+    JsonNode();
+    JsonNode(const JsonNode&);
+    JsonNode(JsonNode&&) noexcept;
+    JsonNode& operator=(const JsonNode&);
+    JsonNode& operator=(JsonNode&&) noexcept;
+    ~JsonNode();
+
     bool IsNull() const { return kind == Kind::Null; }
     // The value as text, the way the array conversion reads elements: a string's value, a
     // number's digits as written, "true"/"false". Null, arrays and objects have no text form.

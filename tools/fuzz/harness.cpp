@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/game_modules.h"
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
 #include "tools/fuzz/readers.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The packaged scenes name components of every module.
+    td::InstallGameModules();
     td::AssetDatabase::SetRoot(TD_SOURCE_ASSET_ROOT);
     td::logging::Configure(false, "");
     td::logging::SetMinLevel(td::LogLevel::Error);
