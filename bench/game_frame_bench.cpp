@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -121,6 +123,11 @@ void BM_GameRoadAndWarFrames(benchmark::State& state) {
     bool& finished = g_warFinished;
     MsgMng::AddListener(MsgTypeEnum::StartBossWar, MsgHandler::Static(&OnStartBossWar, &g_listenKey));
     MsgMng::AddListener(MsgTypeEnum::GameFinish, MsgHandler::Static(&OnGameFinish, &g_listenKey));
+    // TD_FRAME_DUMP=FILE writes every frame's times, to tell which frames make the slowest 1%: a
+    // line a frame, "frame war game_us build_us", frame counted from the start of the run (0
+    // again for each pass), war 1 from the frame the war starts.
+    const char* dumpPath = std::getenv("TD_FRAME_DUMP");
+    FILE* dump = dumpPath ? std::fopen(dumpPath, "w") : nullptr;
     for (auto _ : state) {
         started = finished = false;
         s.Begin(road, 10);
@@ -129,9 +136,11 @@ void BM_GameRoadAndWarFrames(benchmark::State& state) {
             const bool inWar = started;
             RenderFrame f = s.FrameAndBuild(g, b);
             (inWar ? war : run).Add(g, b, f);
+            if (dump) std::fprintf(dump, "%d %d %.2f %.2f\n", i, inWar ? 1 : 0, g * 1e6, b * 1e6);
         }
         if (!finished) state.SkipWithError("the war did not finish");
     }
+    if (dump) std::fclose(dump);
     MsgMng::RemoveListener(MsgTypeEnum::StartBossWar, MsgHandler::Static(&OnStartBossWar, &g_listenKey));
     MsgMng::RemoveListener(MsgTypeEnum::GameFinish, MsgHandler::Static(&OnGameFinish, &g_listenKey));
     Distribution(state, "run_", run.game);

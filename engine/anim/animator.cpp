@@ -186,7 +186,17 @@ bool Animator::WritePose(size_t li, int state, float u, std::shared_ptr<const An
     // the writes (transform writes run none; showing, hiding and colouring may).
     ObjectHandle resolvedHandle;
     Object* resolved = nullptr;
-    for (size_t i = 0; i < clip.tracks.size(); ++i) {
+    // A baked clip: the two rows of samples around u and the blend between them.
+    const size_t trackCount = clip.tracks.size();
+    const glm::vec4* rowA = nullptr;
+    float blend = 0;
+    if (clip.bake > 0 && clip.bakedPoses.size() == size_t(clip.bake + 1) * trackCount) {
+        const float x = std::clamp(u, 0.f, 1.f) * float(clip.bake);
+        const size_t row = std::min(size_t(x), size_t(clip.bake - 1));
+        blend = x - float(row);
+        rowA = clip.bakedPoses.data() + row * trackCount;
+    }
+    for (size_t i = 0; i < trackCount; ++i) {
         const ClipTrack& track = clip.tracks[i];
         TrackBinding& b = bindings[i];
         if (!resolved || !(b.target == resolvedHandle)) {
@@ -195,14 +205,23 @@ bool Animator::WritePose(size_t li, int state, float u, std::shared_ptr<const An
             if (!resolved) continue;
         }
         const TrackProperty property = track.property;
+        const bool baked = rowA && clip.IsBaked(track);
         if (property == TrackProperty::Position || property == TrackProperty::Rotation ||
             property == TrackProperty::Scale) {
-            WriteTrack(track, b, resolved, u);
+            if (baked)
+                WriteBakedTrack(track, b, resolved, rowA[i], rowA[i + trackCount], blend);
+            else
+                WriteTrack(track, b, resolved, u);
             continue;
         }
         // Other components' code runs from here on; it may replace the controller this clip
         // belongs to, so it is held.
         if (!keep) keep = m_controller;
+        if (baked) {
+            WriteBakedTrack(track, b, resolved, rowA[i], rowA[i + trackCount], blend);
+            resolved = nullptr;
+            continue;
+        }
         const bool shown = WriteTrack(track, b, resolved, u);
         resolved = nullptr;
         // Showing or hiding an object runs other components, which may replay, rebind or drop us.

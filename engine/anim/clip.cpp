@@ -1,6 +1,7 @@
 #include "engine/anim/clip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unordered_map>
@@ -8,9 +9,13 @@
 #include "engine/anim/asset_cache.h"
 #include "engine/anim/install.h"
 #include "engine/assets/scene_io.h"
+#include "engine/core/transform.h"
 
 namespace td {
 namespace {
+
+constexpr int kMaxBake = 4096;
+constexpr float kMaxBakedTurn = 36.f;
 
 struct PropertyInfo {
     TrackProperty property;
@@ -195,7 +200,7 @@ bool ParseClip(const Json& j, ClipData& out, std::vector<std::string>& problems,
         problems.push_back(where + ": a clip must be a JSON object");
         return false;
     }
-    CheckKnownFields(j, {"length", "loop", "tracks", "events"}, extraFields, problems, where);
+    CheckKnownFields(j, {"length", "loop", "tracks", "events", "bake"}, extraFields, problems, where);
     if (j.contains("length")) {
         if (!ReadNumber(j["length"], out.length) || !(out.length > 0))
             problems.push_back(where + ": 'length' must be a number of seconds above 0");
@@ -228,7 +233,53 @@ bool ParseClip(const Json& j, ClipData& out, std::vector<std::string>& problems,
         std::stable_sort(out.events.begin(), out.events.end(),
                          [](const ClipEvent& a, const ClipEvent& b) { return a.t < b.t; });
     }
+    if (j.contains("bake")) {
+        const Json& b = j["bake"];
+        if (!b.is_number_integer() || b.get<long long>() < 1 || b.get<long long>() > kMaxBake) {
+            problems.push_back(where + ": 'bake' must be a whole number of samples from 1 to " +
+                               std::to_string(kMaxBake));
+        } else {
+            out.bake = b.get<int>();
+            // Neighbouring samples blend the short way, so none may turn half a turn or more
+            // from the one before (a tenth of a turn keeps the blend within a hair of the keys).
+            for (size_t i = 0; i < out.tracks.size(); ++i) {
+                const ClipTrack& t = out.tracks[i];
+                if (t.property != TrackProperty::Rotation || !out.IsBaked(t)) continue;
+                for (int s = 0; s < out.bake; ++s) {
+                    const glm::vec4 d = t.Sample(float(s + 1) / float(out.bake)) - t.Sample(float(s) / float(out.bake));
+                    if (std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)}) > kMaxBakedTurn) {
+                        problems.push_back(where + " track " + std::to_string(i) + ": turns more than " +
+                                           std::to_string(int(kMaxBakedTurn)) +
+                                           " degrees between two of the 'bake' samples; bake more samples");
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (problems.size() == before) out.Bake();
     return problems.size() == before;
+}
+
+void ClipData::Bake() {
+    bakedPoses.clear();
+    if (bake <= 0) return;
+    const size_t n = tracks.size();
+    bakedPoses.resize(size_t(bake + 1) * n);
+    for (size_t i = 0; i < n; ++i) {
+        const ClipTrack& t = tracks[i];
+        for (int s = 0; s <= bake; ++s) {
+            // The ends are the exact times 0 and 1.
+            const float u = s == bake ? 1.f : float(s) / float(bake);
+            glm::vec4 v = t.Sample(u);
+            if (t.property == TrackProperty::Rotation) {
+                const glm::quat q = EulerToQuat(glm::vec3(v));
+                v = glm::vec4(q.x, q.y, q.z, q.w);
+                if (s > 0 && glm::dot(v, bakedPoses[size_t(s - 1) * n + i]) < 0) v = -v;
+            }
+            bakedPoses[size_t(s) * n + i] = v;
+        }
+    }
 }
 
 std::string AssetBaseName(const std::string& assetPath) {

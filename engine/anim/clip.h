@@ -93,6 +93,24 @@ struct ClipData {
     bool loop = false;
     std::vector<ClipTrack> tracks;
     std::vector<ClipEvent> events;  // sorted by t
+
+    // An effect's clip whose look needs no exact keys ("bake": N) is played by animators from
+    // N + 1 poses sampled evenly over the pass, blending the two around the time played: a
+    // blend a track instead of a key search, and no sines and cosines for a rotation (the
+    // samples hold quaternions). Active-flag, stepped and one-key tracks still play their keys.
+    // 0: every track plays its keys.
+    int bake = 0;
+    // (bake + 1) rows of one value per track: rotations as a quaternion (x, y, z, w), each
+    // sample on the same side as the one before, so neighbours blend the short way.
+    std::vector<glm::vec4> bakedPoses;
+
+    // Whether a track of this clip is played from the samples.
+    bool IsBaked(const ClipTrack& track) const {
+        return bake > 0 && track.property != TrackProperty::Active &&
+               track.interpolation == KeyInterpolation::Linear && track.keys.size() > 1;
+    }
+    // Samples the tracks into bakedPoses (nothing when bake is 0).
+    void Bake();
 };
 
 // Reads the clip fields of `j` into `out`. Every problem found is appended to `problems`

@@ -63,6 +63,11 @@ bool ApplyTrack(const ClipTrack& track, TrackBinding& binding, float u);
 // track of every animator each frame.
 inline bool WriteTrack(const ClipTrack& track, TrackBinding& binding, Object* target, float u);
 
+// Writes a baked track's value: its two samples around the time played (`a`, `b`) blended by
+// `f`. Inline, for the same reason as WriteTrack.
+inline void WriteBakedTrack(const ClipTrack& track, TrackBinding& binding, Object* target, const glm::vec4& a,
+                            const glm::vec4& b, float f);
+
 // Calls the event's method on the components of `go` in order until one accepts it. When
 // none does, that is logged once per event (`who()` says which animation; it is only called
 // then). An exception from the method is logged and counts as handled.
@@ -114,6 +119,28 @@ inline bool WriteTrack(const ClipTrack& track, TrackBinding& b, Object* target, 
             break;
     }
     return false;
+}
+
+inline void WriteBakedTrack(const ClipTrack& track, TrackBinding& b, Object* target, const glm::vec4& from,
+                            const glm::vec4& to, float f) {
+    const glm::vec4 v = from + (to - from) * f;
+    switch (track.property) {
+        case TrackProperty::Position:
+            static_cast<Transform*>(target)->SetLocalPosition(glm::vec3(v));
+            break;
+        case TrackProperty::Rotation:
+            // Normalised by the transform.
+            static_cast<Transform*>(target)->SetLocalRotation(glm::quat(v.w, v.x, v.y, v.z));
+            break;
+        case TrackProperty::Scale:
+            static_cast<Transform*>(target)->SetLocalScale(glm::vec3(v));
+            break;
+        case TrackProperty::Color:
+            if (b.color) b.color->SetColor(v);
+            break;
+        case TrackProperty::Active:
+            break;  // never baked
+    }
 }
 
 }  // namespace td

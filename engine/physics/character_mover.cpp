@@ -21,6 +21,18 @@ constexpr float kBlockingDot = -1e-3f;
 constexpr float kFloorOrCeiling = 0.05f;
 }  // namespace
 
+// Narrows the broadphase's ray and box queries to some crowd layers while it lives.
+struct QueryLayersScope {
+    CrowdBroadphase& broadphase;
+    uint32_t before;
+    QueryLayersScope(CrowdBroadphase& b, uint32_t layers) : broadphase(b), before(b.queryLayers()) {
+        broadphase.SetQueryLayers(layers & before);
+    }
+    ~QueryLayersScope() { broadphase.SetQueryLayers(before); }
+    QueryLayersScope(const QueryLayersScope&) = delete;
+    QueryLayersScope& operator=(const QueryLayersScope&) = delete;
+};
+
 struct MoverSweep {
     enum class Pass { Up, Side, Down };
     struct Hit {
@@ -250,20 +262,25 @@ struct MoverSweep {
         moverVelocity = dt > 0 ? delta / dt : glm::vec3(0);
         glm::vec3 startObject = e.position;
         glm::vec3 pos = startObject + offset;
-        Depenetrate(pos);
-
-        bool walking = glm::length(glm::vec3(delta.x, 0, delta.z)) > kMinMove;
-        float step = cc.isGrounded() && walking ? std::clamp(cc.stepOffset, 0.0f, height) : 0.0f;
-        Attempt stepped;
-        glm::vec3 end = Passes(pos, delta, step, stepped);
+        Attempt stepped, plain;
         Attempt* result = &stepped;
-        Attempt plain;
-        if (step > 0 && !stepped.landed) {
-            // The step found no ground to stand on (a wall too high, an edge): move as if on the flat.
-            end = Passes(pos, delta, 0, plain);
-            result = &plain;
+        {
+            // Every query of the move turns down the layers the mover's own does not collide
+            // with (MayTouch): the crowds of those layers are not walked at all (the figures
+            // around a number that ignores them).
+            QueryLayersScope layers(w.m_broadphase, w.m_layerMasks[e.layer]);
+            Depenetrate(pos);
+
+            bool walking = glm::length(glm::vec3(delta.x, 0, delta.z)) > kMinMove;
+            float step = cc.isGrounded() && walking ? std::clamp(cc.stepOffset, 0.0f, height) : 0.0f;
+            glm::vec3 end = Passes(pos, delta, step, stepped);
+            if (step > 0 && !stepped.landed) {
+                // The step found no ground to stand on (a wall too high, an edge): move as if on the flat.
+                end = Passes(pos, delta, 0, plain);
+                result = &plain;
+            }
+            pos = end;
         }
-        pos = end;
         for (const Touch& t : result->touches)
             w.RecordMoverTouch(&cc, t.other, t.trigger, t.relativeVelocity, t.point);
         CollisionFlags flags = result->flags;

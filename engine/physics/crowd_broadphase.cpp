@@ -143,12 +143,14 @@ void CrowdBroadphase::FindPairs(btDbvtProxy* proxy, const btDbvtVolume& volume, 
     if (ownLayer >= 0)  // Bullet's broadphase finds the pairs of its own proxies itself
         for (btDbvt& set : m_main.m_sets)
             if (set.m_root) set.collideTV(set.m_root, volume, add);
-    QueryCrowds(volume, ownLayer, add);
+    QueryCrowds(volume, ownLayer, ~0u, add);
 }
 
-void CrowdBroadphase::QueryCrowds(const btDbvtVolume& volume, int skipLayer, btDbvt::ICollide& collide) const {
+void CrowdBroadphase::QueryCrowds(const btDbvtVolume& volume, int skipLayer, uint32_t layers,
+                                  btDbvt::ICollide& collide) const {
     for (int l = 0; l < 32; ++l)
-        if (l != skipLayer && m_crowds[l].m_root) m_crowds[l].collideTV(m_crowds[l].m_root, volume, collide);
+        if (l != skipLayer && ((layers >> l) & 1u) && m_crowds[l].m_root)
+            m_crowds[l].collideTV(m_crowds[l].m_root, volume, collide);
 }
 
 void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
@@ -160,7 +162,7 @@ void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
     hi.setMax(rayTo);
     Visitor visit;
     visit.callback = &callback;
-    QueryCrowds(btDbvtVolume::FromMM(lo + aabbMin, hi + aabbMax), -1, visit);
+    QueryCrowds(btDbvtVolume::FromMM(lo + aabbMin, hi + aabbMax), -1, m_queryLayers, visit);
 }
 
 void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
@@ -168,7 +170,7 @@ void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMa
     m_main.aabbTest(aabbMin, aabbMax, callback);
     Visitor visit;
     visit.callback = &callback;
-    QueryCrowds(btDbvtVolume::FromMM(aabbMin, aabbMax), -1, visit);
+    QueryCrowds(btDbvtVolume::FromMM(aabbMin, aabbMax), -1, m_queryLayers, visit);
 }
 
 void CrowdBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {

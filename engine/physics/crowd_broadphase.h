@@ -43,6 +43,12 @@ class CrowdBroadphase : public btBroadphaseInterface {
     void resetPool(btDispatcher* dispatcher) override { m_main.resetPool(dispatcher); }
     void printStats() override {}
 
+    // Ray and box queries walk only the crowd trees of these layers (bit per layer; all of them
+    // unless set). For a query whose callback turns down every proxy of the other layers anyway,
+    // such as a character's sweeps, which ignore the layers its own does not collide with.
+    void SetQueryLayers(uint32_t layers) { m_queryLayers = layers; }
+    uint32_t queryLayers() const { return m_queryLayers; }
+
   private:
     // A crowd proxy's stage field holds kCrowdStage + its layer (Bullet's own use 0 to 2).
     static constexpr int kCrowdStage = 1000;
@@ -50,12 +56,13 @@ class CrowdBroadphase : public btBroadphaseInterface {
     // Adds the pairs of `proxy` with everything in `volume` in the trees it does not live in
     // (ownLayer -1: a proxy of Bullet's broadphase, which only asks the crowds).
     void FindPairs(btDbvtProxy* proxy, const btDbvtVolume& volume, int ownLayer);
-    void QueryCrowds(const btDbvtVolume& volume, int skipLayer, btDbvt::ICollide& collide) const;
+    void QueryCrowds(const btDbvtVolume& volume, int skipLayer, uint32_t layers, btDbvt::ICollide& collide) const;
 
     const uint32_t* m_layerMasks;
     btHashedOverlappingPairCache m_cache;
     btDbvtBroadphase m_main{&m_cache};
     btDbvt m_crowds[32];
+    uint32_t m_queryLayers = ~0u;
     int m_nextId = -1;  // crowd proxies count down, Bullet's own count up: ids stay unique
     bool m_crowdMoved = false;
 };

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/data/skin_progress.h"
 #include "game/data/user.h"
 #include "game/frame/globals.h"
@@ -43,6 +44,13 @@ Ball* MakeSource(const char* key, bool blue, GameObject* father) {
 void Fill(const char* key, bool blue, GameObject* father, int copies) {
     Ball* source = MakeSource(key, blue, father);
     if (!source) return;
+    // The meshes (near and far) and materials of a figure are loaded now, not by the first frame
+    // that draws the war: the figure's face is a mesh file, and its far version is made from it.
+    for (MeshRenderer* r : source->gameObject()->GetComponentsInChildren<MeshRenderer>(true)) {
+        r->resolvedMesh();
+        r->resolvedLodMesh();
+        r->resolvedMaterial();
+    }
     ChildMonsterPools& pools = ChildMonsterPools::Instance();
     // Copies of an inactive source are born inactive: nothing wakes up, nothing joins the physics
     // world until a formation takes them.

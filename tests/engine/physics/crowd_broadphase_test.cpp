@@ -104,3 +104,63 @@ TEST(CrowdBroadphase, AProxyLeavingTakesOnlyItsOwnPairs) {
     for (btBroadphaseProxy* p : {reds[0], reds[2], blue}) broadphase.destroyProxy(p, nullptr);
     EXPECT_EQ(cache->getNumOverlappingPairs(), 0);
 }
+
+// Queries narrowed to some crowd layers walk only those crowds (and everything that is not a
+// crowd); the pairs a moving proxy finds are not narrowed.
+TEST(CrowdBroadphase, QueriesNarrowedToLayersSkipTheOtherCrowds) {
+    uint32_t masks[32];
+    std::fill(std::begin(masks), std::end(masks), ~0u);
+    masks[8] &= ~(1u << 8);
+    masks[9] &= ~(1u << 9);
+    td::CrowdBroadphase broadphase(masks);
+    const btVector3 half(0.1f, 0.1f, 0.1f), at(0, 0.1f, 0);
+    auto make = [&](int layer) {
+        return broadphase.createProxy(at - half, at + half, BOX_SHAPE_PROXYTYPE, nullptr, 1 << layer,
+                                      int(masks[layer]), nullptr);
+    };
+    btBroadphaseProxy* blue = make(8);
+    btBroadphaseProxy* red = make(9);
+    btBroadphaseProxy* wall = make(0);
+    struct Case {
+        uint32_t layers;
+        std::vector<btBroadphaseProxy*> found;
+    };
+    const Case cases[] = {
+        {~0u, {blue, red, wall}},
+        {~(1u << 8), {red, wall}},
+        {~((1u << 8) | (1u << 9)), {wall}},
+    };
+    auto sorted = [](std::vector<btBroadphaseProxy*> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layers);
+        broadphase.SetQueryLayers(c.layers);
+        Found box;
+        broadphase.aabbTest(at - half, at + half, box);
+        EXPECT_EQ(sorted(box.proxies), sorted(c.found));
+        struct RayFound : btBroadphaseRayCallback {
+            std::vector<btBroadphaseProxy*> proxies;
+            bool process(const btBroadphaseProxy* proxy) override {
+                proxies.push_back(const_cast<btBroadphaseProxy*>(proxy));
+                return true;
+            }
+        } ray;
+        const btVector3 from(-1, 0.1f, 0), to(1, 0.1f, 0);
+        btVector3 dir = (to - from).normalized();
+        ray.m_rayDirectionInverse = btVector3(1 / dir.x(), 1e30f, 1e30f);
+        ray.m_signs[0] = 0;
+        ray.m_signs[1] = ray.m_signs[2] = 0;
+        ray.m_lambda_max = (to - from).dot(dir);
+        broadphase.rayTest(from, to, ray);
+        EXPECT_EQ(sorted(ray.proxies), sorted(c.found));
+    }
+    // A crowd proxy walking into the others still pairs with all of them.
+    broadphase.SetQueryLayers(0);
+    btBroadphaseProxy* late = make(8);
+    EXPECT_NE(broadphase.getOverlappingPairCache()->findPair(late, red), nullptr);
+    EXPECT_NE(broadphase.getOverlappingPairCache()->findPair(late, wall), nullptr);
+    broadphase.SetQueryLayers(~0u);
+    for (btBroadphaseProxy* p : {blue, red, wall, late}) broadphase.destroyProxy(p, nullptr);
+}
