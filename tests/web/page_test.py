@@ -10,8 +10,8 @@ MODE is one of
   touch     a phone's screen (3 device pixels to the CSS pixel): touches answer the privacy
             notice, press the start control and steer; the sound starts with the first touch;
             another tab in front pauses the game (and saves), coming back goes on;
-  refused   the browser refuses its storage: the page plays, says once that progress will not
-            be kept, and logs no error;
+  refused   the browser refuses its storage, or it is full: the page plays, says once that
+            progress will not be kept, and logs no error;
   nowebgl2  a browser without WebGL 2: the page says so in words.
 
 Exits 77 (skipped, one line) without Chromium or a web build (scripts/web build), so CI needs
@@ -508,22 +508,38 @@ IDBFactory.prototype.open = function () {
 """
 
 
+# The storage opens and reads, but every write is over the quota.
+FULL_STORAGE = """
+IDBObjectStore.prototype.put = function () {
+  throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+};
+"""
+
+
 def case_refused(page, tallydash, work):
     server = PageServer(page)
-    browser = Browser(os.path.join(work, "profile"))
     try:
-        browser.call("Page.addScriptToEvaluateOnNewDocument", source=REFUSE_STORAGE)
-        since = browser.open(server.url("?autoplay&seconds=8"))
-        first_frame_ms(browser, since)
-        browser.wait_console("web: held after", 60, since)
-        said = [line for line in browser.console if "progress will not be kept" in line]
-        check(len(said) == 1, "the page said %d times that progress will not be kept" % len(said))
-        check("will not be kept" in browser.evaluate("document.getElementById('notice').textContent"),
-              "the page showed no notice that progress will not be kept")
-        check(browser.state().get("progress", {}).get("curNumberLv") is not None, "the game has no progress state")
-        no_errors(browser, "storage refused")
+        for what, script in (("refused", REFUSE_STORAGE), ("full", FULL_STORAGE)):
+            browser = Browser(os.path.join(work, "profile-" + what))
+            try:
+                browser.call("Page.addScriptToEvaluateOnNewDocument", source=script)
+                since = browser.open(server.url("?autoplay&seconds=8"))
+                first_frame_ms(browser, since)
+                browser.wait_console("web: held after", 60, since)
+                said = [line for line in browser.console if "progress will not be kept" in line]
+                check(len(said) == 1, "storage %s: the page said %d times that progress will not be kept" %
+                      (what, len(said)))
+                check("will not be kept" in browser.evaluate("document.getElementById('notice').textContent"),
+                      "storage %s: the page showed no notice that progress will not be kept" % what)
+                check(browser.state().get("progress", {}).get("curNumberLv") is not None,
+                      "storage %s: the game has no progress state" % what)
+                if what == "full":
+                    # Later commits still try (the storage may have room again), without saying it again.
+                    check(browser.evaluate("Module.tdStorage.failures") >= 2, "a full storage was tried only once")
+                no_errors(browser, "storage " + what)
+            finally:
+                browser.close()
     finally:
-        browser.close()
         server.stop()
 
 
