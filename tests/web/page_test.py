@@ -10,6 +10,8 @@ MODE is one of
   touch     a phone's screen (3 device pixels to the CSS pixel): touches answer the privacy
             notice, press the start control and steer; the sound starts with the first touch;
             another tab in front pauses the game (and saves), coming back goes on;
+  mouse     a desktop browser: the canvas is a 9:16 column; clicks answer the notice and
+            start the run, a mouse drag steers;
   refused   the browser refuses its storage, or it is full: the page plays, says once that
             progress will not be kept, and logs no error;
   nowebgl2  a browser without WebGL 2: the page says so in words.
@@ -496,6 +498,48 @@ def case_touch(page, tallydash, work):
         server.stop()
 
 
+def mouse(browser, kind, x, y, buttons=1):
+    browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", buttons=buttons, clickCount=1)
+
+
+def case_mouse(page, tallydash, work):
+    """A desktop browser: clicks answer the notice and start the run, a mouse drag steers."""
+    server = PageServer(page)
+    browser = Browser(os.path.join(work, "profile"))
+    try:
+        browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=720, deviceScaleFactor=1, mobile=False)
+        since = browser.open(server.url())
+        first_frame_ms(browser, since)
+        rect = browser.evaluate("(function(){var r=document.getElementById('canvas').getBoundingClientRect();"
+                                "return [r.left, r.top, r.width, r.height];})()")
+        check(abs(rect[2] * 16 - rect[3] * 9) < 16 and abs(rect[3] - 720) < 2,
+              "on a wide screen the canvas is not a 9:16 column as tall as the window: %s" % rect)
+        for name in ("AcceptContinueBtn", "startBtn"):
+            x, y = control_on_page(browser, name)
+            mouse(browser, "mouseMoved", x, y, 0)
+            mouse(browser, "mousePressed", x, y)
+            browser.pump(0.15)
+            mouse(browser, "mouseReleased", x, y, 0)
+            browser.pump(0.3)
+        browser.wait_for("the run to start", lambda: browser.state().get("player", {}).get("moving"), 10)
+        x0 = browser.state()["player"]["position"][0]
+        cx, cy = rect[0] + rect[2] / 2, rect[1] + rect[3] * 0.7
+        mouse(browser, "mouseMoved", cx, cy, 0)
+        mouse(browser, "mousePressed", cx, cy)
+        for i in range(1, 13):
+            browser.pump(0.03)
+            mouse(browser, "mouseMoved", cx - i * 8, cy)
+        browser.pump(0.2)
+        mouse(browser, "mouseReleased", cx - 96, cy, 0)
+        browser.pump(0.2)
+        x1 = browser.state()["player"]["position"][0]
+        check(x1 < x0 - 0.2, "a mouse drag to the left moved the number from x %.2f to %.2f" % (x0, x1))
+        no_errors(browser, "mouse")
+    finally:
+        browser.close()
+        server.stop()
+
+
 REFUSE_STORAGE = """
 IDBFactory.prototype.open = function () {
   var request = {};
@@ -557,7 +601,7 @@ def case_nowebgl2(page, tallydash, work):
         server.stop()
 
 
-CASES = {"plays": case_plays, "touch": case_touch, "refused": case_refused, "nowebgl2": case_nowebgl2}
+CASES = {"plays": case_plays, "touch": case_touch, "mouse": case_mouse, "refused": case_refused, "nowebgl2": case_nowebgl2}
 
 
 def main():
