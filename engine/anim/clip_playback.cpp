@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/anim/color_target.h"
 #include "engine/core/log.h"
@@ -82,6 +85,29 @@ StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& c, float du, fl
     return StepResult::Ended;
 }
 
+namespace {
+// The component as a ColorTarget, or null. An effect is rebound each time it is shown (a spark
+// every few frames at a pushing plate), asking each component of every coloured part; a failed
+// runtime cast walks the component's whole class tree. Where the ColorTarget sits in an object
+// is the same for every object of one concrete type, so it is worked out once per type.
+ColorTarget* AsColorTarget(Component* comp) {
+    struct Known {
+        const std::type_info* type;
+        std::ptrdiff_t offset;  // from the Component to its ColorTarget; kNone when it is none
+    };
+    static constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;
+    thread_local std::vector<Known> known;
+    const std::type_info* type = &typeid(*comp);
+    for (const Known& k : known)
+        if (k.type == type)
+            return k.offset == kNone ? nullptr
+                                     : reinterpret_cast<ColorTarget*>(reinterpret_cast<char*>(comp) + k.offset);
+    ColorTarget* ct = dynamic_cast<ColorTarget*>(comp);
+    known.push_back({type, ct ? reinterpret_cast<char*>(ct) - reinterpret_cast<char*>(comp) : kNone});
+    return ct;
+}
+}  // namespace
+
 void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding>& out,
                 const std::function<std::string()>& who) {
     out.assign(clip.tracks.size(), TrackBinding{});
@@ -108,7 +134,7 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
         out[i].object = go->Handle();
         if (tr.property == TrackProperty::Color) {
             for (auto& comp : go->components())
-                if (auto* ct = dynamic_cast<ColorTarget*>(comp.get())) {
+                if (ColorTarget* ct = AsColorTarget(comp.get())) {
                     out[i].target = comp->Handle();
                     out[i].color = ct;
                     break;

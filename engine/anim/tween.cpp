@@ -132,7 +132,9 @@ TweenHandle TweenSystem::Create(Kind kind, Object* target, float duration) {
     } else {
         slot = uint32_t(m_slots.size());
         m_slots.emplace_back();
+        m_used.push_back(0);
     }
+    m_used[slot] = 1;
     Data& d = m_slots[slot];
     d = Data{};
     d.serial = NextSerial();
@@ -299,6 +301,7 @@ void TweenSystem::Finish(uint32_t slot, bool complete) {
     }
     std::function<void()> callback = complete ? std::move(m_slots[slot].onComplete) : nullptr;
     m_slots[slot] = Data{};
+    m_used[slot] = 0;
     m_free.push_back(slot);
     --m_active;
     if (!callback) return;
@@ -317,11 +320,13 @@ void TweenSystem::Step(float dt) {
     m_stepping = true;
     const size_t n = m_slots.size();
     for (uint32_t i = 1; i < n; ++i) {
+        if (!m_used[i]) continue;
         Data& d = m_slots[i];
-        if (d.serial == 0 || d.bornStep == m_step) continue;
+        if (d.bornStep == m_step) continue;
         Object* target = nullptr;
         if (TargetGone(d, &target)) {  // dropped silently, as if never made
             m_slots[i] = Data{};
+            m_used[i] = 0;
             m_free.push_back(i);
             --m_active;
             continue;

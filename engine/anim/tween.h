@@ -160,6 +160,10 @@ class TweenSystem : public WorldSystem {
     // Slot 0 is never used. A deque: a crowd's worth of tweens made in one frame (a formation
     // turning and growing) never moves the ones already running.
     std::deque<Data> m_slots{1};
+    // 1 where m_slots holds a tween (serial != 0). The step skips free slots here: after a
+    // war's formations the slots run to well over a thousand, a few hundred of them in use, and
+    // walking the slots themselves reads a line or two of memory for each.
+    std::vector<uint8_t> m_used = std::vector<uint8_t>(1, 0);
     std::vector<uint32_t> m_free;
     uint64_t m_step = 0;
     bool m_stepping = false;

@@ -106,10 +106,19 @@ void World::CallDisable(Component* c) {
 void World::Propagate(GameObject* go, bool active) {
     if (!go->m_inScene) return;
     ObjectHandle goHandle = go->Handle();
-    std::vector<ObjectHandle> comps;
-    comps.reserve(go->m_components.size());
-    for (auto& c : go->m_components) comps.push_back(c->Handle());
-    for (ObjectHandle h : comps) {
+    // This call's stretch of the stack, read by index: the calls it makes push theirs above it
+    // (and may move the storage); it is dropped on the way out, however that is.
+    std::vector<ObjectHandle>& stack = m_propagateStack;
+    const size_t base = stack.size();
+    struct Drop {
+        std::vector<ObjectHandle>& stack;
+        size_t base;
+        ~Drop() { stack.resize(base); }
+    } drop{stack, base};
+    for (auto& c : go->m_components) stack.push_back(c->Handle());
+    const size_t compsEnd = stack.size();
+    for (size_t i = base; i < compsEnd; ++i) {
+        const ObjectHandle h = stack[i];
         auto* c = static_cast<Component*>(HandleTable::Resolve(h));
         if (!c || c == go->m_transform || c->IsDestroying()) continue;
         if (active) {
@@ -127,10 +136,11 @@ void World::Propagate(GameObject* go, bool active) {
         }
     }
     if (!HandleTable::Resolve(goHandle)) return;
-    std::vector<ObjectHandle> kids;
-    for (auto& ch : go->m_children) kids.push_back(ch->Handle());
-    for (ObjectHandle h : kids) {
-        auto* ch = static_cast<GameObject*>(HandleTable::Resolve(h));
+    stack.resize(compsEnd);
+    for (auto& ch : go->m_children) stack.push_back(ch->Handle());
+    const size_t kidsEnd = stack.size();
+    for (size_t i = compsEnd; i < kidsEnd; ++i) {
+        auto* ch = static_cast<GameObject*>(HandleTable::Resolve(stack[i]));
         if (!ch || !ch->m_activeSelf) continue;
         if (active && !ch->activeInHierarchy()) continue;
         Propagate(ch, active);

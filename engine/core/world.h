@@ -148,6 +148,10 @@ private:
     std::vector<std::unique_ptr<GameObject>> m_templates;
     std::vector<ObjectHandle> m_components;
     size_t m_deadComponents = 0;
+    // What Propagate walks (an object's components, then its children), one stretch per level
+    // on top of the ones it is walking beneath: showing or hiding an effect or a figure (a few
+    // every frame at a pushing plate) makes no lists of its own.
+    std::vector<ObjectHandle> m_propagateStack;
     struct ActiveEntry {
         ObjectHandle handle;
         uint32_t serial;

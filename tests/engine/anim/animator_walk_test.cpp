@@ -203,6 +203,43 @@ TEST_F(AnimatorWalkTest, KeysFoundFromTheLastPlaceMatchASearch) {
     EXPECT_EQ(track.Sample(0.6f, stale), track.Sample(0.6f));
 }
 
+// A renderer whose colour target is not its first base: the binding's pointer must be moved
+// to that base, for every object of the type, however often effects are rebound.
+struct TintPadding {
+    virtual ~TintPadding() = default;
+    double pad[5] = {};
+};
+class OffsetTintProbe : public Component, public TintPadding, public ColorTarget {
+    TD_COMPONENT(OffsetTintProbe, Component)
+  public:
+    glm::vec4 color{-1};
+    void SetColor(const glm::vec4& rgba) override { color = rgba; }
+};
+
+TEST_F(AnimatorWalkTest, ColourTrackFindsTheColourTargetOfEachTypeOnEveryRebind) {
+    // Two rigs, each rebound twice: the later bindings reuse what the first learnt of each type.
+    for (int round = 0; round < 2; ++round) {
+        Rig rig = MakeRig(world, "Anim/runner");
+        rig.body->AddComponent<EventLog>();  // not a colour target, listed first
+        auto* offset = rig.body->AddComponent<OffsetTintProbe>();
+        auto* plain = rig.body->AddComponent<TintProbe>();
+        for (int bind = 0; bind < 2; ++bind) {
+            offset->color = plain->color = glm::vec4(-1);
+            rig.animator->Rebind();
+            rig.animator->Play("tint", 0, 0.5f);
+            world.Tick(0);
+            EXPECT_NEAR(offset->color.a, 0.75f, 1e-5) << "round " << round << ", bind " << bind;
+            EXPECT_EQ(plain->color, glm::vec4(-1)) << "only the first colour target is animated";
+        }
+        // Without the offset renderer the plain one is the first.
+        DestroyImmediate(offset);
+        rig.animator->Rebind();
+        rig.animator->Play("tint", 0, 0.5f);
+        world.Tick(0);
+        EXPECT_NEAR(plain->color.a, 0.75f, 1e-5) << "round " << round;
+    }
+}
+
 TEST_F(AnimatorWalkTest, ColourTrackSkipsAGoneRendererUntilRebindFindsANewOne) {
     Rig rig = MakeRig(world, "Anim/runner");
     auto* probe = rig.body->AddComponent<TintProbe>();

@@ -85,6 +85,48 @@ TEST_F(LifecycleTest, InactiveObjectsGetNothingUntilActivated) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnEnable"}));
 }
 
+// Shows another object from its OnEnable, as an effect's owner does.
+class Shower : public Component {
+    TD_COMPONENT(Shower, Component)
+public:
+    GameObject* other = nullptr;
+    void OnEnable() override {
+        g_calls.push_back("shower.OnEnable");
+        if (other) other->SetActive(true);
+    }
+};
+
+TEST_F(LifecycleTest, ShowingAnotherHierarchyFromOnEnableFinishesBothWalks) {
+    // The inner hierarchy is wide enough that its walk outgrows anything the outer one left.
+    auto* outer = world.CreateObject("Outer");
+    outer->SetActive(false);
+    auto* inner = world.CreateObject("Inner");
+    inner->SetActive(false);
+    const int innerKids = 40;
+    for (int i = 0; i < innerKids; ++i)
+        world.CreateObject("K" + std::to_string(i), inner->transform())->AddComponent<Probe>()->tag =
+            "k" + std::to_string(i);
+    outer->AddComponent<Shower>()->other = inner;
+    outer->AddComponent<Probe>()->tag = "outer";
+    for (const char* name : {"a", "b"})
+        world.CreateObject(name, outer->transform())->AddComponent<Probe>()->tag = name;
+    g_calls.clear();
+    outer->SetActive(true);
+    std::vector<std::string> want{"shower.OnEnable"};
+    for (int i = 0; i < innerKids; ++i) {
+        want.push_back("k" + std::to_string(i) + ".Awake");
+        want.push_back("k" + std::to_string(i) + ".OnEnable");
+    }
+    for (const char* tag : {"outer", "a", "b"}) {
+        want.push_back(std::string(tag) + ".Awake");
+        want.push_back(std::string(tag) + ".OnEnable");
+    }
+    EXPECT_EQ(g_calls, want);
+    g_calls.clear();
+    outer->SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"outer.OnDisable", "a.OnDisable", "b.OnDisable"}));
+}
+
 TEST_F(LifecycleTest, MovingIntoTheTemplateSpaceDisablesTheWholeHierarchy) {
     auto* parent = world.CreateObject("Parent");
     parent->AddComponent<Probe>()->tag = "parent";
