@@ -66,6 +66,20 @@ struct WakeCallback : btBroadphaseAabbCallback {
     }
 };
 
+// Wakes what a walk over the union of two boxes reaches whose leaf touches either box: the
+// same bodies a walk over each box would wake (every proxy of the broadphase is a tree leaf, and
+// a walk reaches exactly the leaves its box touches), in one walk of the trees instead of two.
+struct WakeEitherCallback : btBroadphaseAabbCallback {
+    btDbvtVolume first, second;
+    bool process(const btBroadphaseProxy* proxy) override {
+        BodyRecord* r = RecordOf(proxy);
+        if (r->kind != BodyRecord::Kind::Dynamic) return true;
+        const btDbvtVolume& leaf = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+        if (Intersect(leaf, first) || Intersect(leaf, second)) r->body->activate(true);
+        return true;
+    }
+};
+
 }  // namespace
 
 void SimulationWorld::predictUnconstraintMotion(btScalar timeStep) {
@@ -506,6 +520,17 @@ void PhysicsWorld::WakeBodiesAround(const btVector3& lo, const btVector3& hi) {
     m_broadphase.aabbTest(lo, hi, wake);
 }
 
+void PhysicsWorld::WakeBodiesAround(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1,
+                                    const btVector3& hi1) {
+    WakeEitherCallback wake;
+    wake.first = btDbvtVolume::FromMM(lo0, hi0);
+    wake.second = btDbvtVolume::FromMM(lo1, hi1);
+    btVector3 lo = lo0, hi = hi0;
+    lo.setMin(lo1);
+    hi.setMax(hi1);
+    m_broadphase.aabbTest(lo, hi, wake);
+}
+
 void PhysicsWorld::ApplyBodySettings(ObjectEntry* e, bool force) {
     Rigidbody* rb = e->rigidbody;
     BodyRecord* r = e->rigid;
@@ -656,12 +681,12 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
         btCollisionObject* o = r->object.get();
         switch (r->kind) {
             case BodyRecord::Kind::Static: {
-                btVector3 lo, hi;
-                o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-                WakeBodiesAround(lo, hi);
+                // What rested on the box where it was, and what it now overlaps, must move.
+                btVector3 oldLo, oldHi, lo, hi;
+                o->getCollisionShape()->getAabb(o->getWorldTransform(), oldLo, oldHi);
                 o->setWorldTransform(t);
                 o->getCollisionShape()->getAabb(t, lo, hi);
-                WakeBodiesAround(lo, hi);
+                WakeBodiesAround(oldLo, oldHi, lo, hi);
                 break;
             }
             case BodyRecord::Kind::Follower:
