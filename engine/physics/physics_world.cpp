@@ -150,6 +150,10 @@ btScalar CrowdSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPe
     }
     for (int i = 0; i < m_named.size(); ++i) m_named[i]->setCompanionId(-1);
     if (m_involved.size() == 0 && numManifolds == 0 && numConstraints == 0) return 0;
+    // Bullet sizes its pool of solver bodies to each group exactly, so a crowd whose contacts
+    // grow by a few bodies a step moves the whole pool each time; room to spare is kept instead.
+    if (m_tmpSolverBodyPool.capacity() < m_involved.size() + 1)
+        m_tmpSolverBodyPool.reserve(2 * (m_involved.size() + 1));
     return btSequentialImpulseConstraintSolver::solveGroup(m_involved.size() ? &m_involved[0] : nullptr,
                                                           m_involved.size(), manifolds, numManifolds, constraints,
                                                           numConstraints, info, debugDrawer, dispatcher);
