@@ -293,7 +293,8 @@ TEST_F(PhysicsTest, MovedStaticBoxWakesTheBodiesAtItsOldAndNewPlaceOnly) {
     for (size_t i = 0; i < bodies.size(); ++i) ASSERT_TRUE(bodies[i]->IsSleeping()) << corners[i].name;
     plate->transform()->SetPosition({3, 1.5f, 3});
     Frames(1);
-    for (size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(!bodies[i]->IsSleeping(), corners[i].woken) << corners[i].name;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_EQ(!bodies[i]->IsSleeping(), corners[i].woken) << corners[i].name;
 }
 
 TEST_F(PhysicsTest, EditingABoxAtRunTimeResizesIt) {
