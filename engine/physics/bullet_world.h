@@ -270,6 +270,9 @@ class PhysicsWorld {
     void DropPairsOfResized();
     void PlaceRecords(ObjectEntry* e, bool teleport);
     void WakeBodiesAround(const btVector3& aabbMin, const btVector3& aabbMax);
+    // The bodies around either of two boxes (a box's bounds before and after a move).
+    void WakeBodiesAround(const btVector3& min0, const btVector3& max0, const btVector3& min1,
+                          const btVector3& max1);
     void WriteBack();
 
     // Contacts.

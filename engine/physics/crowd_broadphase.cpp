@@ -82,6 +82,7 @@ btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const 
     p->m_uniqueId = m_nextId--;
     p->stage = kCrowdStage + layer;
     p->leaf = m_crowds[layer].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), p);
+    m_crowdLayers |= 1u << layer;
     FindPairs(p, p->leaf->volume, layer);
     m_crowdMoved = true;
     return p;
@@ -95,6 +96,7 @@ void CrowdBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispa
     }
     auto* p = static_cast<btDbvtProxy*>(proxy);
     m_crowds[layer].remove(p->leaf);
+    if (!m_crowds[layer].m_root) m_crowdLayers &= ~(1u << layer);
     m_cache.removeOverlappingPairsContainingProxy(p, dispatcher);
     delete p;
 }
@@ -148,9 +150,13 @@ void CrowdBroadphase::FindPairs(btDbvtProxy* proxy, const btDbvtVolume& volume, 
 
 void CrowdBroadphase::QueryCrowds(const btDbvtVolume& volume, int skipLayer, uint32_t layers,
                                   btDbvt::ICollide& collide) const {
-    for (int l = 0; l < 32; ++l)
-        if (l != skipLayer && ((layers >> l) & 1u) && m_crowds[l].m_root)
-            m_crowds[l].collideTV(m_crowds[l].m_root, volume, collide);
+    uint32_t walk = m_crowdLayers & layers;
+    if (skipLayer >= 0) walk &= ~(1u << skipLayer);
+    // Lowest layer first, as a walk over all 32 would go.
+    for (; walk; walk &= walk - 1) {
+        const btDbvt& tree = m_crowds[__builtin_ctz(walk)];
+        tree.collideTV(tree.m_root, volume, collide);
+    }
 }
 
 void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,

@@ -62,6 +62,7 @@ class CrowdBroadphase : public btBroadphaseInterface {
     btHashedOverlappingPairCache m_cache;
     btDbvtBroadphase m_main{&m_cache};
     btDbvt m_crowds[32];
+    uint32_t m_crowdLayers = 0;  // a bit per layer whose crowd tree has leaves: most have none
     uint32_t m_queryLayers = ~0u;
     int m_nextId = -1;  // crowd proxies count down, Bullet's own count up: ids stay unique
     bool m_crowdMoved = false;

@@ -66,6 +66,20 @@ struct WakeCallback : btBroadphaseAabbCallback {
     }
 };
 
+// Wakes what a walk over the union of two boxes reaches whose leaf touches either box: the
+// same bodies a walk over each box would wake (every proxy of the broadphase is a tree leaf, and
+// a walk reaches exactly the leaves its box touches), in one walk of the trees instead of two.
+struct WakeEitherCallback : btBroadphaseAabbCallback {
+    btDbvtVolume first, second;
+    bool process(const btBroadphaseProxy* proxy) override {
+        BodyRecord* r = RecordOf(proxy);
+        if (r->kind != BodyRecord::Kind::Dynamic) return true;
+        const btDbvtVolume& leaf = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+        if (Intersect(leaf, first) || Intersect(leaf, second)) r->body->activate(true);
+        return true;
+    }
+};
+
 }  // namespace
 
 void SimulationWorld::predictUnconstraintMotion(btScalar timeStep) {
@@ -136,6 +150,10 @@ btScalar CrowdSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPe
     }
     for (int i = 0; i < m_named.size(); ++i) m_named[i]->setCompanionId(-1);
     if (m_involved.size() == 0 && numManifolds == 0 && numConstraints == 0) return 0;
+    // Bullet sizes its pool of solver bodies to each group exactly, so a crowd whose contacts
+    // grow by a few bodies a step moves the whole pool each time; room to spare is kept instead.
+    if (m_tmpSolverBodyPool.capacity() < m_involved.size() + 1)
+        m_tmpSolverBodyPool.reserve(2 * (m_involved.size() + 1));
     return btSequentialImpulseConstraintSolver::solveGroup(m_involved.size() ? &m_involved[0] : nullptr,
                                                           m_involved.size(), manifolds, numManifolds, constraints,
                                                           numConstraints, info, debugDrawer, dispatcher);
@@ -506,6 +524,17 @@ void PhysicsWorld::WakeBodiesAround(const btVector3& lo, const btVector3& hi) {
     m_broadphase.aabbTest(lo, hi, wake);
 }
 
+void PhysicsWorld::WakeBodiesAround(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1,
+                                    const btVector3& hi1) {
+    WakeEitherCallback wake;
+    wake.first = btDbvtVolume::FromMM(lo0, hi0);
+    wake.second = btDbvtVolume::FromMM(lo1, hi1);
+    btVector3 lo = lo0, hi = hi0;
+    lo.setMin(lo1);
+    hi.setMax(hi1);
+    m_broadphase.aabbTest(lo, hi, wake);
+}
+
 void PhysicsWorld::ApplyBodySettings(ObjectEntry* e, bool force) {
     Rigidbody* rb = e->rigidbody;
     BodyRecord* r = e->rigid;
@@ -656,12 +685,12 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
         btCollisionObject* o = r->object.get();
         switch (r->kind) {
             case BodyRecord::Kind::Static: {
-                btVector3 lo, hi;
-                o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-                WakeBodiesAround(lo, hi);
+                // What rested on the box where it was, and what it now overlaps, must move.
+                btVector3 oldLo, oldHi, lo, hi;
+                o->getCollisionShape()->getAabb(o->getWorldTransform(), oldLo, oldHi);
                 o->setWorldTransform(t);
                 o->getCollisionShape()->getAabb(t, lo, hi);
-                WakeBodiesAround(lo, hi);
+                WakeBodiesAround(oldLo, oldHi, lo, hi);
                 break;
             }
             case BodyRecord::Kind::Follower:

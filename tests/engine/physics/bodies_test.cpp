@@ -270,6 +270,33 @@ TEST_F(PhysicsTest, StaticBoxesFollowTheirTransformsAndScale) {
     EXPECT_NEAR(Y(box), -1.0f, 0.03f);
 }
 
+// A static box moved by gameplay wakes the sleeping bodies around where it was and where it now
+// is, and only those: not the ones in the corners of the ground it swept over diagonally.
+TEST_F(PhysicsTest, MovedStaticBoxWakesTheBodiesAtItsOldAndNewPlaceOnly) {
+    Ground();
+    struct Corner {
+        const char* name;
+        glm::vec3 pos;
+        bool woken;
+    };
+    const Corner corners[] = {
+        {"Under the old place", {-3, 0.5f, -3}, true},
+        {"Under the new place", {3, 0.5f, 3}, true},
+        {"Swept corner", {3, 0.5f, -3}, false},
+        {"Other swept corner", {-3, 0.5f, 3}, false},
+    };
+    std::vector<Rigidbody*> bodies;
+    for (const Corner& c : corners)
+        bodies.push_back(Box(c.name, c.pos, {1, 1, 1}, BodyKind::Dynamic)->GetComponent<Rigidbody>());
+    GameObject* plate = Box("Plate", {-3, 1.5f, -3}, {1, 1, 1});
+    Frames(300);  // long enough for all of them to fall asleep
+    for (size_t i = 0; i < bodies.size(); ++i) ASSERT_TRUE(bodies[i]->IsSleeping()) << corners[i].name;
+    plate->transform()->SetPosition({3, 1.5f, 3});
+    Frames(1);
+    for (size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_EQ(!bodies[i]->IsSleeping(), corners[i].woken) << corners[i].name;
+}
+
 TEST_F(PhysicsTest, EditingABoxAtRunTimeResizesIt) {
     Ground();
     GameObject* go = Box("Figure", {0, 0.1f, 0}, {0.05f, 0.2f, 0.05f}, BodyKind::Dynamic);

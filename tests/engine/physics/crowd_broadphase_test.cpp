@@ -164,3 +164,41 @@ TEST(CrowdBroadphase, QueriesNarrowedToLayersSkipTheOtherCrowds) {
     broadphase.SetQueryLayers(~0u);
     for (btBroadphaseProxy* p : {blue, red, wall, late}) broadphase.destroyProxy(p, nullptr);
 }
+
+// A crowd that loses some of its figures, then all of them, and fills again (a war's side dying
+// out, the next road's formation joining) is still walked by queries and by the other crowds.
+TEST(CrowdBroadphase, ACrowdEmptiedAndFilledAgainIsStillFound) {
+    uint32_t masks[32];
+    std::fill(std::begin(masks), std::end(masks), ~0u);
+    masks[8] &= ~(1u << 8);
+    masks[9] &= ~(1u << 9);
+    td::CrowdBroadphase broadphase(masks);
+    const btVector3 lo(-1, -1, -1), hi(1, 1, 1);
+    auto make = [&](int layer) {
+        return broadphase.createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, nullptr, 1 << layer, int(masks[layer]), nullptr);
+    };
+    auto found = [&](const btBroadphaseProxy* p) {
+        Found f;
+        broadphase.aabbTest(lo, hi, f);
+        return std::count(f.proxies.begin(), f.proxies.end(), p);
+    };
+    btOverlappingPairCache* cache = broadphase.getOverlappingPairCache();
+    btBroadphaseProxy* red = make(9);
+    btBroadphaseProxy* blues[2] = {make(8), make(8)};
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 2);
+    broadphase.destroyProxy(blues[0], nullptr);
+    EXPECT_EQ(found(blues[1]), 1) << "the crowd's other figure stays";
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 1);
+    broadphase.destroyProxy(blues[1], nullptr);
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 0);
+    btBroadphaseProxy* blue = make(8);
+    EXPECT_EQ(found(blue), 1);
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 1) << "the new figure meets the other crowd";
+    // The other crowd's moves find it too.
+    broadphase.setAabb(red, lo + btVector3(5, 0, 0), hi + btVector3(5, 0, 0), nullptr);
+    for (int k = 0; k < 10; ++k) broadphase.calculateOverlappingPairs(nullptr);
+    ASSERT_EQ(cache->getNumOverlappingPairs(), 0);
+    broadphase.setAabb(red, lo, hi, nullptr);
+    EXPECT_EQ(cache->getNumOverlappingPairs(), 1);
+    for (btBroadphaseProxy* p : {red, blue}) broadphase.destroyProxy(p, nullptr);
+}
