@@ -134,16 +134,21 @@ void GameHost::Shutdown() {
     CloseAudioAndStores();
 }
 
-bool GameHost::Press(const std::string& name) {
+GameObject* GameHost::FindPress(const std::string& name, glm::vec2& at, std::string& why) {
     ui::UiSystem& ui = ui::UiSystem::Of(*m_world);
+    GameObject* target = ui.FindUiObject(name);
+    return ui.PlanPress(target, at, why) ? target : nullptr;
+}
+
+bool GameHost::Press(const std::string& name) {
     if (m_pointer.isDown()) {
         LogWarning("press " + name + ": not pressed: the pointer is already down (release it first)");
         return false;
     }
-    GameObject* target = ui.FindUiObject(name);
     glm::vec2 at;
     std::string why;
-    if (!ui.PlanPress(target, at, why)) {
+    GameObject* target = FindPress(name, at, why);
+    if (!target) {
         LogWarning("press " + name + ": not pressed: " + why);
         return false;
     }

@@ -52,6 +52,9 @@ public:
     // hit testing as a finger; a covered or inactive control is not pressed and the log says
     // why. True when pressed (lift it with pointer().Up()).
     bool Press(const std::string& name);
+    // Where a press of the UI control named NAME would land (its centre, in screen pixels), as
+    // Press finds it: the control, or nullptr with the reason when it cannot be pressed.
+    GameObject* FindPress(const std::string& name, glm::vec2& at, std::string& why);
     const std::string& profileDir() const { return m_profileDir; }
 
     static std::string ExecutableDir();

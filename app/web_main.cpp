@@ -59,6 +59,7 @@ struct WebGame {
     // The run's and the war's frames as the page's thread pays for them (game and drawing calls).
     std::vector<double> runFrameMs, warFrameMs;
     bool warSeenEnding = false;  // the war of this road has ended
+    bool firstFrameSeen = false;
 };
 
 // Lives as long as the page: main returns while the browser keeps calling Frame.
@@ -153,7 +154,6 @@ void Frame(void*) {
     WebGame& g = *g_game;
     if (g.held) return;
     try {
-        static bool first = true;
         if (g.page.autoplay) AutoplayAnswersNotice(g);
         const Stretch stretch = StretchNow();
         const double start = emscripten_get_now();
@@ -168,8 +168,8 @@ void Frame(void*) {
                 ReportFrames("war", g.warFrameMs);
             }
         }
-        if (ran && first) {
-            first = false;
+        if (ran && !g.firstFrameSeen) {
+            g.firstFrameSeen = true;
             // The page's clock starts with the page's navigation: this is the wait a player sees.
             Log("web: first frame " + std::to_string(std::lround(emscripten_get_now())) + " ms after the page opened");
         }
@@ -286,11 +286,9 @@ EMSCRIPTEN_KEEPALIVE const char* td_web_control(const char* name) {
     static std::string text;
     text.clear();
     if (!td::g_game || !name) return text.c_str();
-    td::ui::UiSystem& ui = td::ui::UiSystem::Of(td::g_game->host.world());
     glm::vec2 at;
     std::string why;
-    td::GameObject* target = ui.FindUiObject(name);
-    if (!ui.PlanPress(target, at, why)) return text.c_str();
+    if (!td::g_game->host.FindPress(name, at, why)) return text.c_str();
     const glm::ivec2 size = td::g_game->backend.drawableSize();
     char line[96];
     std::snprintf(line, sizeof line, "%.1f %.1f %d %d", at.x, at.y, size.x, size.y);

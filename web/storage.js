@@ -16,6 +16,7 @@ Module.preRun.push(function () {
     failures: 0,
     committed: function () {}
   };
+  function reason(err) { return err && err.name ? err.name : err; }
   function notKept(why) {
     storage.failures++;
     if (storage.said) return;
@@ -31,7 +32,7 @@ Module.preRun.push(function () {
     storage.busy = true;
     FS.syncfs(false, function (err) {
       storage.busy = false;
-      if (err) notKept(err && err.name ? err.name : err);
+      if (err) notKept(reason(err));
       else storage.copies++;
       if (storage.again) { storage.again = false; copyOut(); }
     });
@@ -41,19 +42,19 @@ Module.preRun.push(function () {
     FS.mount(IDBFS, {}, dir);
   } catch (e) {
     storage.usable = false;
-    notKept(e);
+    notKept(reason(e));
     return;
   }
   storage.committed = copyOut;
   addRunDependency('td-profile');
   try {
     FS.syncfs(true, function (err) {
-      if (err) { storage.usable = false; notKept(err && err.name ? err.name : err); }
+      if (err) { storage.usable = false; notKept(reason(err)); }
       removeRunDependency('td-profile');
     });
   } catch (e) {
     storage.usable = false;
-    notKept(e);
+    notKept(reason(e));
     removeRunDependency('td-profile');
   }
 });
