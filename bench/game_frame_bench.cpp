@@ -9,6 +9,12 @@
 // system calls it at frame step 8.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -55,9 +61,11 @@ using bench::BusiestRoad;
 struct Session : bench::RunSession {
     explicit Session(const char* tag) : RunSession(std::string("game_frame_") + tag) {}
     // One frame and its render-frame build; the two CPU times are added to the sums.
-    RenderFrame FrameAndBuild(double& game, double& build) {
+    // With `counted`, callgrind instruments the game frame and stops before the build.
+    RenderFrame FrameAndBuild(double& game, double& build, bool counted = false) {
         double t0 = CpuNow();
         runner.Frame();
+        if (counted) CALLGRIND_STOP_INSTRUMENTATION;
         double t1 = CpuNow();
         RenderFrame f = BuildRenderFrame(runner.world(), nullptr, kAspect);
         double t2 = CpuNow();
@@ -128,13 +136,20 @@ void BM_GameRoadAndWarFrames(benchmark::State& state) {
     // again for each pass), war 1 from the frame the war starts.
     const char* dumpPath = std::getenv("TD_FRAME_DUMP");
     FILE* dump = dumpPath ? std::fopen(dumpPath, "w") : nullptr;
+    // TD_COUNT_FRAMES=A-B, under valgrind --tool=callgrind --instr-atstart=no, counts the game
+    // frames A to B of each pass (not their builds): a stretch's instructions and calls, steady
+    // from run to run.
+    int countFrom = -1, countTo = -1;
+    if (const char* c = std::getenv("TD_COUNT_FRAMES")) std::sscanf(c, "%d-%d", &countFrom, &countTo);
     for (auto _ : state) {
         started = finished = false;
         s.Begin(road, 10);
         for (int i = 0; i < 60 * 240 && !finished; ++i) {
             double g = 0, b = 0;
             const bool inWar = started;
-            RenderFrame f = s.FrameAndBuild(g, b);
+            const bool count = i >= countFrom && i <= countTo;
+            if (count) CALLGRIND_START_INSTRUMENTATION;
+            RenderFrame f = s.FrameAndBuild(g, b, count);
             (inWar ? war : run).Add(g, b, f);
             if (dump) std::fprintf(dump, "%d %d %.2f %.2f\n", i, inWar ? 1 : 0, g * 1e6, b * 1e6);
         }
