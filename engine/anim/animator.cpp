@@ -196,6 +196,10 @@ bool Animator::WritePose(size_t li, int state, float u, std::shared_ptr<const An
         blend = x - float(row);
         rowA = clip.bakedPoses.data() + row * trackCount;
     }
+    if (rowA && clip.allBaked) {
+        WriteBakedPose(clip, bindings, rowA, blend, keep);
+        return true;
+    }
     for (size_t i = 0; i < trackCount; ++i) {
         const ClipTrack& track = clip.tracks[i];
         TrackBinding& b = bindings[i];
@@ -229,6 +233,47 @@ bool Animator::WritePose(size_t li, int state, float u, std::shared_ptr<const An
             return false;
     }
     return true;
+}
+
+void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& bindings, const glm::vec4* rowA,
+                              float blend, std::shared_ptr<const AnimatorController>& keep) {
+    // The same writes as the general loop makes for baked tracks, in the same order, read from
+    // the clip's compact list of properties: no active flags, so nothing is shown or hidden.
+    const size_t trackCount = clip.bakedProperties.size();
+    const glm::vec4* rowB = rowA + trackCount;
+    const TrackProperty* properties = clip.bakedProperties.data();
+    TrackBinding* b = bindings.data();
+    ObjectHandle resolvedHandle;
+    Object* resolved = nullptr;
+    for (size_t i = 0; i < trackCount; ++i) {
+        if (!resolved || !(b[i].target == resolvedHandle)) {
+            resolved = HandleTable::Resolve(b[i].target);
+            resolvedHandle = b[i].target;
+            if (!resolved) continue;
+        }
+        const glm::vec4 v = rowA[i] + (rowB[i] - rowA[i]) * blend;
+        auto* t = static_cast<Transform*>(resolved);
+        switch (properties[i]) {
+            case TrackProperty::Position:
+                t->SetLocalPosition(glm::vec3(v));
+                break;
+            case TrackProperty::Rotation:
+                t->SetLocalRotation(glm::quat(v.w, v.x, v.y, v.z));  // normalised by the transform
+                break;
+            case TrackProperty::Scale:
+                t->SetLocalScale(glm::vec3(v));
+                break;
+            case TrackProperty::Color:
+                // A colour target is another component's code: the controller is held, and the
+                // next track's object is looked up again.
+                if (!keep) keep = m_controller;
+                if (b[i].color) b[i].color->SetColor(v);
+                resolved = nullptr;
+                break;
+            case TrackProperty::Active:
+                break;  // never baked
+        }
+    }
 }
 
 void Animator::Advance(float dt) {

@@ -96,6 +96,9 @@ class Animator : public Component {
     // Writes the state's pose at u; false when a callback on the way changed this animator.
     // `keep` holds the controller through the callbacks (taken before the first one).
     bool WritePose(size_t layer, int state, float u, std::shared_ptr<const AnimatorController>& keep);
+    // WritePose for a clip whose tracks are all baked: rowA is the row of samples before u.
+    void WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& bindings, const glm::vec4* rowA,
+                        float blend, std::shared_ptr<const AnimatorController>& keep);
     std::string Who() const;
 
     struct StateBindings {

@@ -263,8 +263,13 @@ bool ParseClip(const Json& j, ClipData& out, std::vector<std::string>& problems,
 
 void ClipData::Bake() {
     bakedPoses.clear();
+    bakedProperties.clear();
+    allBaked = false;
     if (bake <= 0) return;
     const size_t n = tracks.size();
+    allBaked = std::all_of(tracks.begin(), tracks.end(), [&](const ClipTrack& t) { return IsBaked(t); });
+    if (allBaked)
+        for (const ClipTrack& t : tracks) bakedProperties.push_back(t.property);
     bakedPoses.resize(size_t(bake + 1) * n);
     for (size_t i = 0; i < n; ++i) {
         const ClipTrack& t = tracks[i];

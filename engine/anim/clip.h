@@ -103,6 +103,10 @@ struct ClipData {
     // (bake + 1) rows of one value per track: rotations as a quaternion (x, y, z, w), each
     // sample on the same side as the one before, so neighbours blend the short way.
     std::vector<glm::vec4> bakedPoses;
+    // Set by Bake when every track is played from the samples (an effect's moving parts): an
+    // animator then writes the clip from bakedProperties alone, without looking at the tracks.
+    bool allBaked = false;
+    std::vector<TrackProperty> bakedProperties;  // per track, when allBaked
 
     // Whether a track of this clip is played from the samples.
     bool IsBaked(const ClipTrack& track) const {
