@@ -85,6 +85,51 @@ TEST_F(BakedClipTest, PlaysWithinAHairOfTheKeys) {
     EXPECT_EQ(PoseAt(world, baked, bakedTint, 0).rotation, glm::quat(1, 0, 0, 0));
 }
 
+// A clip whose tracks are all baked (the effects' sparks) is written from its compact list of
+// properties; it writes exactly what the clip with one more, unbaked track writes for the same
+// tracks.
+TEST_F(BakedClipTest, AllBakedClipWritesWhatTheTrackLoopWrites) {
+    auto controller = [](bool extraTrack) {
+        Json state = Json::parse(R"({
+          "name": "play", "length": 0.8, "bake": 48,
+          "tracks": [
+            {"path": "Body", "property": "position",
+             "keys": [{"t": 0, "value": [0, 0, 0]}, {"t": 0.45, "value": [0.417, 0.417, 0.005]}, {"t": 1, "value": [0.695, 0.22, 0.009]}]},
+            {"path": "Body/Arm", "property": "color", "keys": [{"t": 0, "value": [1, 0.9, 0.3, 1]}, {"t": 1, "value": [1, 0.9, 0.3, 0]}]},
+            {"path": "Body", "property": "rotation", "keys": [{"t": 0, "value": [0, 0, 0]}, {"t": 1, "value": [20.6, 540, 180]}]},
+            {"path": "Body", "property": "scale",
+             "keys": [{"t": 0, "value": [0.04, 0.04, 0.04]}, {"t": 0.25, "value": [0.1, 0.1, 0.1]}, {"t": 1, "value": [0.02, 0.02, 0.02]}]}
+          ]})");
+        if (extraTrack)  // one key: played from its key, so the clip is not all baked
+            state["tracks"].push_back(Json::parse(R"({"path": "", "property": "scale", "keys": [{"t": 0, "value": [2, 2, 2]}]})"));
+        return AnimatorController::FromJson(Json{{"states", Json::array({state})}}, "effect");
+    };
+    auto compact = controller(false), loop = controller(true);
+    ASSERT_TRUE(compact->layers()[0].states[0].clip->allBaked);
+    ASSERT_FALSE(loop->layers()[0].states[0].clip->allBaked);
+    Rig a = MakeRig(world, ""), b = MakeRig(world, "");
+    a.animator->SetController(compact);
+    b.animator->SetController(loop);
+    TintProbe* tintA = a.arm->AddComponent<TintProbe>();
+    TintProbe* tintB = b.arm->AddComponent<TintProbe>();
+    for (float u : {0.f, 0.01f, 1.f / 48, 0.3f, 0.77f, 1.f}) {
+        SCOPED_TRACE(u);
+        const Pose pa = PoseAt(world, a, tintA, u), pb = PoseAt(world, b, tintB, u);
+        EXPECT_EQ(pa.position, pb.position);
+        EXPECT_EQ(pa.rotation, pb.rotation);
+        EXPECT_EQ(pa.scale, pb.scale);
+        EXPECT_EQ(pa.color, pb.color);
+    }
+    // An object missing from the rig is skipped; the others are still written.
+    Rig c = MakeRig(world, "");
+    c.animator->SetController(compact);
+    world.Destroy(c.arm);
+    world.Tick(0);
+    c.animator->Play("play", 0, 0.5f);
+    world.Tick(0);
+    EXPECT_EQ(c.body->transform()->localPosition(), PoseAt(world, a, tintA, 0.5f).position);
+}
+
 TEST_F(BakedClipTest, ABadBakeIsRejected) {
     struct Case {
         Json bake;
@@ -128,6 +173,7 @@ TEST(PackagedEffects, AreBaked) {
             for (const AnimatorState& st : layer.states) {
                 EXPECT_GT(st.clip->bake, 0) << st.name;
                 EXPECT_EQ(st.clip->bakedPoses.size(), size_t(st.clip->bake + 1) * st.clip->tracks.size());
+                EXPECT_TRUE(st.clip->allBaked) << st.name << ": every track played from the samples";
             }
     }
     EXPECT_GT(files, 0);
