@@ -180,6 +180,7 @@ class PairSet {
     void Clear();
     void Swap(PairSet& other) noexcept {
         m_slots.swap(other.m_slots);
+        m_filled.swap(other.m_filled);
         std::swap(m_count, other.m_count);
     }
 
@@ -192,6 +193,9 @@ class PairSet {
     }
     void Grow();
     std::vector<uint64_t> m_slots;  // 0 = empty; the size is a power of two
+    // The slots holding a key, so that a few keys in a table grown by a busier frame (a war's
+    // crowd) are cleared one by one instead of with the whole table.
+    std::vector<uint32_t> m_filled;
     size_t m_count = 0;
 };
 

@@ -166,6 +166,7 @@ bool PairSet::Insert(uint64_t key) {
         if (m_slots[i] == key) return false;
         if (m_slots[i] == 0) {
             m_slots[i] = key;
+            m_filled.push_back(uint32_t(i));
             ++m_count;
             return true;
         }
@@ -183,7 +184,11 @@ bool PairSet::Contains(uint64_t key) const {
 
 void PairSet::Clear() {
     if (m_count == 0) return;
-    std::fill(m_slots.begin(), m_slots.end(), 0);
+    if (m_filled.size() * 8 < m_slots.size())
+        for (uint32_t i : m_filled) m_slots[i] = 0;
+    else
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+    m_filled.clear();
     m_count = 0;
 }
 
@@ -191,6 +196,7 @@ void PairSet::Grow() {
     std::vector<uint64_t> old;
     old.swap(m_slots);
     m_slots.assign(std::max<size_t>(64, old.size() * 2), 0);
+    m_filled.clear();
     m_count = 0;
     for (uint64_t k : old)
         if (k) Insert(k);
@@ -266,7 +272,9 @@ void PhysicsWorld::Attach(Collider* c) {
     if (++m_nextSerial == 0) ++m_nextSerial;
     c->m_serial = m_nextSerial;
     e->colliders.push_back(c);
-    if (auto* cc = dynamic_cast<CharacterController*>(c); cc && !e->mover) e->mover = cc;
+    auto* cc = dynamic_cast<CharacterController*>(c);
+    c->m_character = cc != nullptr;
+    if (cc && !e->mover) e->mover = cc;
     MarkDirty(e);
 }
 
@@ -765,8 +773,7 @@ void PhysicsWorld::Step(float dt) {
     }
 
     m_touchingNow.Clear();
-    m_began.clear();
-    m_beganIndex.clear();
+    m_began.clear();  // m_beganIndex was emptied with the last step's events
     int steps = std::max(1, int(std::ceil(dt / kMaxStep - 1e-3f)));
     btScalar h = dt / btScalar(steps);
     for (int i = 0; i < steps; ++i) {
@@ -781,6 +788,12 @@ void PhysicsWorld::Step(float dt) {
     m_moverTouches.clear();
     WriteBack();
     m_touching.Swap(m_touchingNow);
+    // The index's buckets stay as large as the busiest step made them (a war's first contacts):
+    // a few keys are taken out one by one rather than by clearing every bucket.
+    if (m_began.size() * 16 < m_beganIndex.bucket_count())
+        for (const ContactEvent& ev : m_began) m_beganIndex.erase(ev.key);
+    else
+        m_beganIndex.clear();
     std::vector<ContactEvent> events;
     events.swap(m_began);
     Dispatch(events);
