@@ -832,11 +832,10 @@ void PhysicsWorld::WriteBack() {
         glm::vec3 origin = ToGlm(bt.getOrigin());
         // A single box's body sits at the box's centre; the object is where that centre says.
         if (!r->compound() && !r->sources.empty()) origin -= q * (r->sources.front().center * e->scale);
-        t->SetPosition(origin);
-        if (turned) t->SetRotation(q);
         // What the transform reads back (it may round through a parent) is the pose to compare with.
-        e->position = t->position();
-        if (turned) e->rotation = t->rotation();
+        glm::quat readRotation;
+        t->SetWorldPose(origin, turned ? &q : nullptr, e->position, readRotation);
+        if (turned) e->rotation = readRotation;
         if (e->records.size() > 1) {
             // Boxes riding on the body (its triggers) follow it.
             for (auto& other : e->records) {
