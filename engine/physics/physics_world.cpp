@@ -1001,6 +1001,8 @@ void PhysicsWorld::Dispatch(std::vector<ContactEvent>& events) {
     std::sort(events.begin(), events.end(),
               [](const ContactEvent& x, const ContactEvent& y) { return x.key < y.key; });
     std::vector<ObjectHandle> components;
+    // One collision filled anew for each report, so its contact list keeps its room.
+    Collision collision;
     for (const ContactEvent& ev : events) {
         for (int side = 0; side < 2; ++side) {
             auto live = [&] {
@@ -1011,7 +1013,6 @@ void PhysicsWorld::Dispatch(std::vector<ContactEvent>& events) {
                 LiveCollider(side == 0 ? ev.first : ev.second, side == 0 ? ev.firstSerial : ev.secondSerial);
             Collider* other =
                 LiveCollider(side == 0 ? ev.second : ev.first, side == 0 ? ev.secondSerial : ev.firstSerial);
-            Collision collision;
             if (!ev.trigger) {
                 float sign = side == 0 ? 1.0f : -1.0f;
                 collision.collider = other;
