@@ -699,7 +699,11 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
                 o->setWorldTransform(t);
                 o->getCollisionShape()->getAabb(t, lo, hi);
                 WakeBodiesAround(oldLo, oldHi, lo, hi);
-                break;
+                // Its new bounds as Bullet's updateSingleAabb would hand them to the broadphase
+                // (with room for contacts; a static box always), from the box just worked out.
+                const btVector3 room(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+                m_broadphase.setAabb(o->getBroadphaseHandle(), lo - room, hi + room, &m_dispatcher);
+                continue;
             }
             case BodyRecord::Kind::Follower:
                 // Bullet gives a kinematic body the velocity of this move, so it pushes what it meets.
@@ -718,8 +722,8 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
                 break;
         }
         // Before a step Bullet refreshes the bounds of everything awake itself; only static
-        // boxes, and anything placed between steps (for a mover's sweeps), need it now.
-        if (!m_syncingForStep || r->kind == BodyRecord::Kind::Static) m_world.updateSingleAabb(o);
+        // boxes (above), and anything placed between steps (for a mover's sweeps), need it now.
+        if (!m_syncingForStep) m_world.updateSingleAabb(o);
     }
 }
 
@@ -759,7 +763,7 @@ void PhysicsWorld::Step(float dt) {
     m_syncingForStep = dt > 0;
     for (ObjectEntry* e : m_entries) {
         Sync(e);
-        ApplyBodySettings(e, false);
+        if (e->rigid && e->rigid->kind == BodyRecord::Kind::Dynamic) ApplyBodySettings(e, false);
     }
     m_syncingForStep = false;
     if (m_anyResized) DropPairsOfResized();
