@@ -62,6 +62,10 @@ struct BodyRecord {
     // Where physics last put the Bullet object (dynamic bodies): a body still there after the step
     // has not moved, and its transform is left alone.
     btTransform placed = btTransform::getIdentity();
+    // The share of its velocities a dynamic body keeps over a step of its damping, as Bullet
+    // works it out (two powers a body a step), kept with the damping and step it is for.
+    btScalar keptLinear = 1, keptAngular = 1;
+    btScalar keptForLinear = -1, keptForAngular = -1, keptForStep = -1;
 
     bool moves() const { return kind != Kind::Static; }
     bool compound() const { return !childShapes.empty(); }

@@ -83,9 +83,26 @@ struct WakeEitherCallback : btBroadphaseAabbCallback {
 }  // namespace
 
 void SimulationWorld::predictUnconstraintMotion(btScalar timeStep) {
+    // Bullet's damping (btRigidBody::applyDamping without its additional damping, which no body
+    // here has), with each body's two powers worked out again only when its damping or the step
+    // changed: the same factors, so the same velocities.
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (!body->isStaticOrKinematicObject()) body->applyDamping(timeStep);
+        if (body->isStaticOrKinematicObject()) continue;
+        BodyRecord* r = RecordOf(body);
+        const btScalar linear = body->getLinearDamping(), angular = body->getAngularDamping();
+        if (linear != r->keptForLinear || angular != r->keptForAngular || timeStep != r->keptForStep) {
+            r->keptLinear = btPow(btScalar(1) - linear, timeStep);
+            r->keptAngular = btPow(btScalar(1) - angular, timeStep);
+            r->keptForLinear = linear;
+            r->keptForAngular = angular;
+            r->keptForStep = timeStep;
+        }
+        btVector3 v = body->getLinearVelocity(), w = body->getAngularVelocity();
+        v *= r->keptLinear;
+        w *= r->keptAngular;
+        body->setLinearVelocity(v);
+        body->setAngularVelocity(w);
     }
 }
 
