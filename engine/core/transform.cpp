@@ -197,6 +197,35 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     SetRotation(q);
 }
 
+void Transform::SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& position, glm::quat& rotation) {
+    Transform* par = parent();
+    if (!par) {
+        SetLocalPosition(p);
+        if (q) SetLocalRotation(*q);
+        position = m_localPosition;
+        rotation = m_localRotation;
+        return;
+    }
+    // The same local values SetPosition and SetRotation would work out from the parent's pose.
+    const Pose& up = par->WorldToLocal();
+    m_localPosition = up.inverse * p + up.inverseOffset;
+    if (q) m_localRotation = glm::normalize(glm::inverse(up.rotation) * *q);
+    ++m_version;
+    ++s_poseEpoch;
+    // Nothing above moved: this pose follows from the parent's, just checked, as a read would
+    // work it out. Its epoch stays behind, so the next read still checks the chain above.
+    Pose& w = m_pose;
+    w.origin = par->LinearOfCheckedPose() * m_localPosition + up.origin;
+    w.rotation = up.rotation * m_localRotation;
+    w.scale = up.scale * m_localScale;
+    w.stamp = ++g_poseStamp;
+    w.localVersion = m_version;
+    w.parent = par;
+    w.parentStamp = up.stamp;
+    position = w.origin;
+    rotation = w.rotation;
+}
+
 void Transform::Translate(const glm::vec3& delta, Space space) {
     if (space == Space::Self) SetPosition(position() + rotation() * delta);
     else SetPosition(position() + delta);

@@ -62,6 +62,10 @@ struct BodyRecord {
     // Where physics last put the Bullet object (dynamic bodies): a body still there after the step
     // has not moved, and its transform is left alone.
     btTransform placed = btTransform::getIdentity();
+    // The share of its velocities a dynamic body keeps over a step of its damping, as Bullet
+    // works it out (two powers a body a step), kept with the damping and step it is for.
+    btScalar keptLinear = 1, keptAngular = 1;
+    btScalar keptForLinear = -1, keptForAngular = -1, keptForStep = -1;
 
     bool moves() const { return kind != Kind::Static; }
     bool compound() const { return !childShapes.empty(); }
@@ -180,6 +184,7 @@ class PairSet {
     void Clear();
     void Swap(PairSet& other) noexcept {
         m_slots.swap(other.m_slots);
+        m_filled.swap(other.m_filled);
         std::swap(m_count, other.m_count);
     }
 
@@ -192,6 +197,9 @@ class PairSet {
     }
     void Grow();
     std::vector<uint64_t> m_slots;  // 0 = empty; the size is a power of two
+    // The slots holding a key, so that a few keys in a table grown by a busier frame (a war's
+    // crowd) are cleared one by one instead of with the whole table.
+    std::vector<uint32_t> m_filled;
     size_t m_count = 0;
 };
 

@@ -7,7 +7,7 @@
 namespace td {
 
 Rigidbody* Collider::attachedRigidbody() const {
-    if (!m_entry || dynamic_cast<const CharacterController*>(this)) return nullptr;
+    if (!m_entry || m_character) return nullptr;
     return m_entry->rigidbody;
 }
 

@@ -50,6 +50,9 @@ class Collider : public Component {
     // Fresh on every OnEnable, so a contact recorded before a collider left the world never
     // matches the collider after it came back.
     uint32_t m_serial = 0;
+    // A CharacterController (its capsule is moved by its own sweeps, never by a Rigidbody);
+    // known from when it joined, as contacts ask on every report.
+    bool m_character = false;
 };
 
 }  // namespace td

@@ -83,9 +83,26 @@ struct WakeEitherCallback : btBroadphaseAabbCallback {
 }  // namespace
 
 void SimulationWorld::predictUnconstraintMotion(btScalar timeStep) {
+    // Bullet's damping (btRigidBody::applyDamping without its additional damping, which no body
+    // here has), with each body's two powers worked out again only when its damping or the step
+    // changed: the same factors, so the same velocities.
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (!body->isStaticOrKinematicObject()) body->applyDamping(timeStep);
+        if (body->isStaticOrKinematicObject()) continue;
+        BodyRecord* r = RecordOf(body);
+        const btScalar linear = body->getLinearDamping(), angular = body->getAngularDamping();
+        if (linear != r->keptForLinear || angular != r->keptForAngular || timeStep != r->keptForStep) {
+            r->keptLinear = btPow(btScalar(1) - linear, timeStep);
+            r->keptAngular = btPow(btScalar(1) - angular, timeStep);
+            r->keptForLinear = linear;
+            r->keptForAngular = angular;
+            r->keptForStep = timeStep;
+        }
+        btVector3 v = body->getLinearVelocity(), w = body->getAngularVelocity();
+        v *= r->keptLinear;
+        w *= r->keptAngular;
+        body->setLinearVelocity(v);
+        body->setAngularVelocity(w);
     }
 }
 
@@ -166,6 +183,7 @@ bool PairSet::Insert(uint64_t key) {
         if (m_slots[i] == key) return false;
         if (m_slots[i] == 0) {
             m_slots[i] = key;
+            m_filled.push_back(uint32_t(i));
             ++m_count;
             return true;
         }
@@ -183,7 +201,11 @@ bool PairSet::Contains(uint64_t key) const {
 
 void PairSet::Clear() {
     if (m_count == 0) return;
-    std::fill(m_slots.begin(), m_slots.end(), 0);
+    if (m_filled.size() * 8 < m_slots.size())
+        for (uint32_t i : m_filled) m_slots[i] = 0;
+    else
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+    m_filled.clear();
     m_count = 0;
 }
 
@@ -191,6 +213,7 @@ void PairSet::Grow() {
     std::vector<uint64_t> old;
     old.swap(m_slots);
     m_slots.assign(std::max<size_t>(64, old.size() * 2), 0);
+    m_filled.clear();
     m_count = 0;
     for (uint64_t k : old)
         if (k) Insert(k);
@@ -266,7 +289,9 @@ void PhysicsWorld::Attach(Collider* c) {
     if (++m_nextSerial == 0) ++m_nextSerial;
     c->m_serial = m_nextSerial;
     e->colliders.push_back(c);
-    if (auto* cc = dynamic_cast<CharacterController*>(c); cc && !e->mover) e->mover = cc;
+    auto* cc = dynamic_cast<CharacterController*>(c);
+    c->m_character = cc != nullptr;
+    if (cc && !e->mover) e->mover = cc;
     MarkDirty(e);
 }
 
@@ -691,7 +716,11 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
                 o->setWorldTransform(t);
                 o->getCollisionShape()->getAabb(t, lo, hi);
                 WakeBodiesAround(oldLo, oldHi, lo, hi);
-                break;
+                // Its new bounds as Bullet's updateSingleAabb would hand them to the broadphase
+                // (with room for contacts; a static box always), from the box just worked out.
+                const btVector3 room(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+                m_broadphase.setAabb(o->getBroadphaseHandle(), lo - room, hi + room, &m_dispatcher);
+                continue;
             }
             case BodyRecord::Kind::Follower:
                 // Bullet gives a kinematic body the velocity of this move, so it pushes what it meets.
@@ -710,8 +739,8 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
                 break;
         }
         // Before a step Bullet refreshes the bounds of everything awake itself; only static
-        // boxes, and anything placed between steps (for a mover's sweeps), need it now.
-        if (!m_syncingForStep || r->kind == BodyRecord::Kind::Static) m_world.updateSingleAabb(o);
+        // boxes (above), and anything placed between steps (for a mover's sweeps), need it now.
+        if (!m_syncingForStep) m_world.updateSingleAabb(o);
     }
 }
 
@@ -751,7 +780,7 @@ void PhysicsWorld::Step(float dt) {
     m_syncingForStep = dt > 0;
     for (ObjectEntry* e : m_entries) {
         Sync(e);
-        ApplyBodySettings(e, false);
+        if (e->rigid && e->rigid->kind == BodyRecord::Kind::Dynamic) ApplyBodySettings(e, false);
     }
     m_syncingForStep = false;
     if (m_anyResized) DropPairsOfResized();
@@ -765,8 +794,7 @@ void PhysicsWorld::Step(float dt) {
     }
 
     m_touchingNow.Clear();
-    m_began.clear();
-    m_beganIndex.clear();
+    m_began.clear();  // m_beganIndex was emptied with the last step's events
     int steps = std::max(1, int(std::ceil(dt / kMaxStep - 1e-3f)));
     btScalar h = dt / btScalar(steps);
     for (int i = 0; i < steps; ++i) {
@@ -781,6 +809,12 @@ void PhysicsWorld::Step(float dt) {
     m_moverTouches.clear();
     WriteBack();
     m_touching.Swap(m_touchingNow);
+    // The index's buckets stay as large as the busiest step made them (a war's first contacts):
+    // a few keys are taken out one by one rather than by clearing every bucket.
+    if (m_began.size() * 16 < m_beganIndex.bucket_count())
+        for (const ContactEvent& ev : m_began) m_beganIndex.erase(ev.key);
+    else
+        m_beganIndex.clear();
     std::vector<ContactEvent> events;
     events.swap(m_began);
     Dispatch(events);
@@ -819,11 +853,10 @@ void PhysicsWorld::WriteBack() {
         glm::vec3 origin = ToGlm(bt.getOrigin());
         // A single box's body sits at the box's centre; the object is where that centre says.
         if (!r->compound() && !r->sources.empty()) origin -= q * (r->sources.front().center * e->scale);
-        t->SetPosition(origin);
-        if (turned) t->SetRotation(q);
         // What the transform reads back (it may round through a parent) is the pose to compare with.
-        e->position = t->position();
-        if (turned) e->rotation = t->rotation();
+        glm::quat readRotation;
+        t->SetWorldPose(origin, turned ? &q : nullptr, e->position, readRotation);
+        if (turned) e->rotation = readRotation;
         if (e->records.size() > 1) {
             // Boxes riding on the body (its triggers) follow it.
             for (auto& other : e->records) {
@@ -989,6 +1022,8 @@ void PhysicsWorld::Dispatch(std::vector<ContactEvent>& events) {
     std::sort(events.begin(), events.end(),
               [](const ContactEvent& x, const ContactEvent& y) { return x.key < y.key; });
     std::vector<ObjectHandle> components;
+    // One collision filled anew for each report, so its contact list keeps its room.
+    Collision collision;
     for (const ContactEvent& ev : events) {
         for (int side = 0; side < 2; ++side) {
             auto live = [&] {
@@ -999,7 +1034,6 @@ void PhysicsWorld::Dispatch(std::vector<ContactEvent>& events) {
                 LiveCollider(side == 0 ? ev.first : ev.second, side == 0 ? ev.firstSerial : ev.secondSerial);
             Collider* other =
                 LiveCollider(side == 0 ? ev.second : ev.first, side == 0 ? ev.secondSerial : ev.firstSerial);
-            Collision collision;
             if (!ev.trigger) {
                 float sign = side == 0 ? 1.0f : -1.0f;
                 collision.collider = other;

@@ -85,3 +85,62 @@ TEST(Transform, WorldPosesFollowEveryChangeAboveThem) {
     ExpectVec(c->transform()->position(), {0, 3, 1});
     ExpectVec(other->transform()->InverseTransformPoint({4, 3, 1}), {0, 0, 1});
 }
+
+// Physics places a body's object with one call and keeps the pose it hands back: the call must
+// leave exactly what the two setters leave, hand back exactly what the reads then say, and its
+// object must still follow later moves above it.
+TEST(Transform, SetWorldPoseIsTheTwoSettersAndTheirReads) {
+    World world;
+    auto build = [&](const char* name) {
+        auto* top = world.CreateObject(name);
+        top->transform()->SetLocalPosition({3, 1, -2});
+        top->transform()->SetLocalEulerAngles({10, 35, 0});
+        auto* mid = world.CreateObject("Mid", top->transform());
+        mid->transform()->SetLocalScale({1.5f, 0.5f, 2});
+        mid->transform()->SetLocalEulerAngles({0, -20, 5});
+        auto* leaf = world.CreateObject("Leaf", mid->transform());
+        leaf->transform()->SetLocalEulerAngles({0, 70, 0});
+        return std::pair{top->transform(), leaf->transform()};
+    };
+    const glm::vec3 p(0.3f, 2.7f, -4.1f);
+    const glm::quat q = EulerToQuat({0, 123, 0});
+    struct Case {
+        bool parent, turn;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "parent " << c.parent << " turn " << c.turn);
+        auto [topA, a] = build("A");
+        auto [topB, b] = build("B");
+        if (!c.parent) {
+            a = world.CreateObject("RootA")->transform();
+            b = world.CreateObject("RootB")->transform();
+            a->SetLocalEulerAngles({0, 70, 0});
+            b->SetLocalEulerAngles({0, 70, 0});
+        }
+        // Something riding on the placed object, read before the move, must see the move.
+        Transform* riderA = world.CreateObject("RiderA", a)->transform();
+        Transform* riderB = world.CreateObject("RiderB", b)->transform();
+        riderA->SetLocalPosition({0, 0, 1});
+        riderB->SetLocalPosition({0, 0, 1});
+        a->SetPosition(p);
+        if (c.turn) a->SetRotation(q);
+        const glm::vec3 riderAt = riderA->position();
+        EXPECT_NE(riderB->position(), riderAt);  // read where it was, just before the move
+        glm::vec3 readPos(-1);
+        glm::quat readRot(0, 0, 0, 0);
+        b->SetWorldPose(p, c.turn ? &q : nullptr, readPos, readRot);
+        EXPECT_EQ(riderB->position(), riderAt);
+        EXPECT_EQ(b->localPosition(), a->localPosition());
+        EXPECT_EQ(b->localRotation(), a->localRotation());
+        EXPECT_EQ(readPos, a->position());
+        EXPECT_EQ(readRot, a->rotation());
+        EXPECT_EQ(b->position(), a->position());
+        EXPECT_EQ(b->rotation(), a->rotation());
+        // Both top objects move the same way: the placed object follows its chain.
+        topA->SetLocalPosition({-6, 0, 1});
+        topB->SetLocalPosition({-6, 0, 1});
+        EXPECT_EQ(b->position(), a->position());
+        EXPECT_EQ(b->rotation(), a->rotation());
+        if (c.parent) ExpectVec(b->position(), p + glm::vec3(-9, -1, 3));  // the top only slid
+    }
+}

@@ -1,6 +1,7 @@
 // Bodies: forces and their modes, frozen axes, teleports by transform, write-back through
 // parents, kinematic and static boxes following their transforms, scale and size edits, and
 // the same results for the same inputs.
+#include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/norm.hpp>
 
@@ -85,6 +86,30 @@ TEST_F(PhysicsTest, BodiesOutsideEveryContactStillFallAndSpin) {
     EXPECT_NEAR(spin->angularVelocity().y, 3.0f, 1e-4f);
     EXPECT_NEAR(Y(resting), 0.5f, 0.005f);
     EXPECT_NEAR(resting->GetComponent<Rigidbody>()->velocity().y, 0.0f, 0.05f);
+}
+
+// Drag slows a body by e^(-drag t) whatever the length of the step, each body by its own drag,
+// and a change of drag holds from the next step.
+TEST_F(PhysicsTest, DragSlowsEachBodyByItsOwnDragAndFollowsItsChanges) {
+    Rigidbody* a = FloatingBody(Box("A", {0, 5, 0}, {1, 1, 1}, BodyKind::Dynamic));
+    Rigidbody* b = FloatingBody(Box("B", {5, 5, 0}, {1, 1, 1}, BodyKind::Dynamic));
+    a->drag = 2;
+    b->drag = 0.5f;
+    a->SetVelocity({0, 0, 4});
+    b->SetVelocity({0, 0, 4});
+    Frames(30);
+    EXPECT_NEAR(a->velocity().z, 4 * std::exp(-2 * 30 * kDt), 1e-3f);
+    EXPECT_NEAR(b->velocity().z, 4 * std::exp(-0.5f * 30 * kDt), 1e-3f);
+    a->drag = 0;
+    const float held = a->velocity().z;
+    Frames(10);
+    EXPECT_NEAR(a->velocity().z, held, 1e-5f);
+    EXPECT_NEAR(b->velocity().z, 4 * std::exp(-0.5f * 40 * kDt), 1e-3f);
+    a->drag = 1;
+    const float before = b->velocity().z;
+    StepFrame(0.025f);  // a step of another length
+    EXPECT_NEAR(a->velocity().z, held * std::exp(-0.025f), 1e-4f);
+    EXPECT_NEAR(b->velocity().z, before * std::exp(-0.5f * 0.025f), 1e-4f);
 }
 
 TEST_F(PhysicsTest, SettingVelocityBeforeTheFirstStepIsKept) {
