@@ -252,16 +252,17 @@ void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& b
             if (!resolved) continue;
         }
         const glm::vec4 v = rowA[i] + (rowB[i] - rowA[i]) * blend;
-        auto* t = static_cast<Transform*>(resolved);
+        // A transform track's target is the Transform; a colour track's is its renderer.
         switch (properties[i]) {
             case TrackProperty::Position:
-                t->SetLocalPosition(glm::vec3(v));
+                static_cast<Transform*>(resolved)->SetLocalPosition(glm::vec3(v));
                 break;
             case TrackProperty::Rotation:
-                t->SetLocalRotation(glm::quat(v.w, v.x, v.y, v.z));  // normalised by the transform
+                // Normalised by the transform.
+                static_cast<Transform*>(resolved)->SetLocalRotation(glm::quat(v.w, v.x, v.y, v.z));
                 break;
             case TrackProperty::Scale:
-                t->SetLocalScale(glm::vec3(v));
+                static_cast<Transform*>(resolved)->SetLocalScale(glm::vec3(v));
                 break;
             case TrackProperty::Color:
                 // A colour target is another component's code: the controller is held, and the
