@@ -9,6 +9,7 @@
 #include "game/data/user.h"
 #include "game/frame/globals.h"
 #include "game/gameplay/balls/ball.h"
+#include "game/gameplay/balls/ball_roster.h"
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/effects/effect_manager.h"
 #include "game/gameplay/road/road_boss.h"
@@ -56,6 +57,9 @@ void Fill(const char* key, bool blue, GameObject* father, int copies) {
     // world until a formation takes them.
     for (int i = 0; i < copies; ++i)
         if (GameObject* copy = source->Clone()) pools.SetPools(key, copy);
+    // The side's roster is listed now, with the scene: the first figure that starts (a piece
+    // the number throws off, long before the war) would otherwise list the whole pool then.
+    if (father) BallRoster::Of(father);
 }
 
 }  // namespace
