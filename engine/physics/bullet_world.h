@@ -307,6 +307,10 @@ class PhysicsWorld {
     void RecordMoverTouch(CharacterController* cc, Collider* other, bool trigger, const glm::vec3& relVel,
                           const ContactPoint& p);
 
+    // First of all: Bullet's memory comes from its own region from the first object on.
+    struct MemoryFirst {
+        MemoryFirst();
+    } m_memoryFirst;
     btDefaultCollisionConfiguration m_config;
     BoxFaceAlgorithm::CreateFunc m_boxBox;
     SupportDispatcher m_dispatcher{&m_config};

@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/bullet_world.h"
+#include "engine/physics/bullet_memory.h"
 #include "engine/physics/rigidbody.h"
 
 namespace td {
@@ -231,6 +232,8 @@ bool PhysicsWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, bt
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
     return world->MayInteract(*RecordOf(p0), *RecordOf(p1));
 }
+
+PhysicsWorld::MemoryFirst::MemoryFirst() { bullet_memory::Install(); }
 
 PhysicsWorld::PhysicsWorld() {
     for (auto& m : m_layerMasks) m = ~0u;

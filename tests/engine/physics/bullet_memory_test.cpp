@@ -1,0 +1,36 @@
+// Bullet's memory follows Bullet's own requests: its broadphase re-sorts its tree by comparing
+// node addresses, so where its blocks land must not depend on what the rest of the game
+// allocated in between (or the same war could come out differently after an unrelated change).
+#include <gtest/gtest.h>
+
+#include <LinearMath/btAlignedAllocator.h>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/bullet_memory.h"
+
+TEST(BulletMemory, BlocksFollowBulletsRequestsNotTheHeap) {
+    td::bullet_memory::Install();
+    void* first = btAlignedAlloc(72, 16);
+    void* second = btAlignedAlloc(72, 16);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 16, 0u);
+    EXPECT_GT(second, first) << "new blocks come in the order asked for";
+    btAlignedFree(first);
+    // The game allocating in between (blocks of about that size, which the ordinary heap would
+    // give from the one Bullet just gave back) changes nothing for Bullet.
+    std::vector<std::unique_ptr<char[]>> noise;
+    for (int size = 64; size <= 160; size += 8) noise.emplace_back(new char[size]);
+    void* again = btAlignedAlloc(72, 16);
+    EXPECT_EQ(again, first) << "a block given back is the next of its size";
+    void* other = btAlignedAlloc(72, 64);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(other) % 64, 0u) << "a wider alignment is honoured";
+    EXPECT_GT(other, second);
+    // Writing the whole of each block touches nothing of another.
+    std::fill_n(static_cast<char*>(again), 72, 1);
+    std::fill_n(static_cast<char*>(second), 72, 2);
+    std::fill_n(static_cast<char*>(other), 72, 3);
+    EXPECT_EQ(static_cast<char*>(again)[71], 1);
+    EXPECT_EQ(static_cast<char*>(second)[0], 2);
+    for (void* p : {again, second, other}) btAlignedFree(p);
+}
