@@ -237,43 +237,33 @@ bool Animator::WritePose(size_t li, int state, float u, std::shared_ptr<const An
 
 void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& bindings, const glm::vec4* rowA,
                               float blend, std::shared_ptr<const AnimatorController>& keep) {
-    // The same writes as the general loop makes for baked tracks, in the same order, read from
-    // the clip's compact list of properties: no active flags, so nothing is shown or hidden.
-    const size_t trackCount = clip.bakedProperties.size();
+    // The values the track loop writes, a part's pose in one write: no active flags, so nothing
+    // is shown or hidden on the way.
+    const size_t trackCount = clip.tracks.size();
     const glm::vec4* rowB = rowA + trackCount;
-    const TrackProperty* properties = clip.bakedProperties.data();
-    TrackBinding* b = bindings.data();
-    ObjectHandle resolvedHandle;
-    Object* resolved = nullptr;
-    for (size_t i = 0; i < trackCount; ++i) {
-        if (!resolved || !(b[i].target == resolvedHandle)) {
-            resolved = HandleTable::Resolve(b[i].target);
-            resolvedHandle = b[i].target;
-            if (!resolved) continue;
+    auto at = [&](uint32_t i) { return rowA[i] + (rowB[i] - rowA[i]) * blend; };
+    constexpr uint32_t none = ClipData::kNoTrack;
+    for (const ClipData::BakedWrite& w : clip.bakedWrites) {
+        TrackBinding& b = bindings[w.track];
+        Object* target = HandleTable::Resolve(b.target);
+        if (!target) continue;
+        if (w.color) {
+            // A colour target is another component's code: the controller is held.
+            if (!keep) keep = m_controller;
+            if (b.color) b.color->SetColor(at(w.track));
+            continue;
         }
-        const glm::vec4 v = rowA[i] + (rowB[i] - rowA[i]) * blend;
-        // A transform track's target is the Transform; a colour track's is its renderer.
-        switch (properties[i]) {
-            case TrackProperty::Position:
-                static_cast<Transform*>(resolved)->SetLocalPosition(glm::vec3(v));
-                break;
-            case TrackProperty::Rotation:
-                // Normalised by the transform.
-                static_cast<Transform*>(resolved)->SetLocalRotation(glm::quat(v.w, v.x, v.y, v.z));
-                break;
-            case TrackProperty::Scale:
-                static_cast<Transform*>(resolved)->SetLocalScale(glm::vec3(v));
-                break;
-            case TrackProperty::Color:
-                // A colour target is another component's code: the controller is held, and the
-                // next track's object is looked up again.
-                if (!keep) keep = m_controller;
-                if (b[i].color) b[i].color->SetColor(v);
-                resolved = nullptr;
-                break;
-            case TrackProperty::Active:
-                break;  // never baked
+        glm::vec3 p, s;
+        glm::quat q;
+        if (w.position != none) p = glm::vec3(at(w.position));
+        if (w.rotation != none) {
+            const glm::vec4 v = at(w.rotation);
+            q = glm::quat(v.w, v.x, v.y, v.z);  // normalised by the transform
         }
+        if (w.scale != none) s = glm::vec3(at(w.scale));
+        static_cast<Transform*>(target)->SetLocalPose(w.position != none ? &p : nullptr,
+                                                      w.rotation != none ? &q : nullptr,
+                                                      w.scale != none ? &s : nullptr);
     }
 }
 

@@ -263,13 +263,38 @@ bool ParseClip(const Json& j, ClipData& out, std::vector<std::string>& problems,
 
 void ClipData::Bake() {
     bakedPoses.clear();
-    bakedProperties.clear();
+    bakedWrites.clear();
     allBaked = false;
     if (bake <= 0) return;
     const size_t n = tracks.size();
     allBaked = std::all_of(tracks.begin(), tracks.end(), [&](const ClipTrack& t) { return IsBaked(t); });
-    if (allBaked)
-        for (const ClipTrack& t : tracks) bakedProperties.push_back(t.property);
+    if (allBaked) {
+        // A part's pose tracks that follow each other (colour tracks between them aside, which
+        // touch only renderers) share one write, at the place of the first: every transform is
+        // then written in the same order as track by track. Of two tracks of one property in one
+        // write the later wins, as when they are written in turn.
+        size_t open = SIZE_MAX;  // the pose write still taking tracks
+        for (size_t i = 0; i < n; ++i) {
+            const ClipTrack& t = tracks[i];
+            if (t.property == TrackProperty::Color) {
+                BakedWrite w;
+                w.color = true;
+                w.track = uint32_t(i);
+                bakedWrites.push_back(w);
+                continue;
+            }
+            if (open == SIZE_MAX || tracks[bakedWrites[open].track].path != t.path) {
+                open = bakedWrites.size();
+                BakedWrite w;
+                w.track = uint32_t(i);
+                bakedWrites.push_back(w);
+            }
+            BakedWrite& w = bakedWrites[open];
+            (t.property == TrackProperty::Position   ? w.position
+             : t.property == TrackProperty::Rotation ? w.rotation
+                                                     : w.scale) = uint32_t(i);
+        }
+    }
     bakedPoses.resize(size_t(bake + 1) * n);
     for (size_t i = 0; i < n; ++i) {
         const ClipTrack& t = tracks[i];

@@ -104,9 +104,18 @@ struct ClipData {
     // sample on the same side as the one before, so neighbours blend the short way.
     std::vector<glm::vec4> bakedPoses;
     // Set by Bake when every track is played from the samples (an effect's moving parts): an
-    // animator then writes the clip from bakedProperties alone, without looking at the tracks.
+    // animator then writes the clip from bakedWrites alone, without looking at the tracks.
     bool allBaked = false;
-    std::vector<TrackProperty> bakedProperties;  // per track, when allBaked
+    // When allBaked, what an animator writes, in order: a part's position, rotation and scale
+    // together (the tracks' indices, kNoTrack for one it lacks; `track` is the first, whose
+    // binding it writes to), and each colour track on its own.
+    static constexpr uint32_t kNoTrack = UINT32_MAX;
+    struct BakedWrite {
+        bool color = false;
+        uint32_t position = kNoTrack, rotation = kNoTrack, scale = kNoTrack;  // a part's pose
+        uint32_t track = 0;  // the colour track, or the part's first track (its binding)
+    };
+    std::vector<BakedWrite> bakedWrites;
 
     // Whether a track of this clip is played from the samples.
     bool IsBaked(const ClipTrack& track) const {

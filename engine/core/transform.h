@@ -28,6 +28,9 @@ public:
     void SetLocalRotation(const glm::quat& q);
     void SetLocalScale(const glm::vec3& s);
     void SetLocalEulerAngles(const glm::vec3& e) { SetLocalRotation(EulerToQuat(e)); }
+    // Sets those of the three local values that are given, as their setters would, as one change
+    // (an animation writing a part's position, rotation and scale).
+    void SetLocalPose(const glm::vec3* p, const glm::quat* q, const glm::vec3* s);
 
     glm::vec3 position() const;
     glm::quat rotation() const;

@@ -85,9 +85,9 @@ TEST_F(BakedClipTest, PlaysWithinAHairOfTheKeys) {
     EXPECT_EQ(PoseAt(world, baked, bakedTint, 0).rotation, glm::quat(1, 0, 0, 0));
 }
 
-// A clip whose tracks are all baked (the effects' sparks) is written from its compact list of
-// properties; it writes exactly what the clip with one more, unbaked track writes for the same
-// tracks.
+// A clip whose tracks are all baked (the effects' sparks) is written a part's pose at a time
+// (another part's track and a later track of the same property on the way); it writes exactly
+// what the clip with one more, unbaked track writes track by track.
 TEST_F(BakedClipTest, AllBakedClipWritesWhatTheTrackLoopWrites) {
     auto controller = [](bool extraTrack) {
         Json state = Json::parse(R"({
@@ -97,8 +97,10 @@ TEST_F(BakedClipTest, AllBakedClipWritesWhatTheTrackLoopWrites) {
              "keys": [{"t": 0, "value": [0, 0, 0]}, {"t": 0.45, "value": [0.417, 0.417, 0.005]}, {"t": 1, "value": [0.695, 0.22, 0.009]}]},
             {"path": "Body/Arm", "property": "color", "keys": [{"t": 0, "value": [1, 0.9, 0.3, 1]}, {"t": 1, "value": [1, 0.9, 0.3, 0]}]},
             {"path": "Body", "property": "rotation", "keys": [{"t": 0, "value": [0, 0, 0]}, {"t": 1, "value": [20.6, 540, 180]}]},
+            {"path": "Body/Arm", "property": "position", "keys": [{"t": 0, "value": [0, 1, 0]}, {"t": 1, "value": [0, 2, 0]}]},
             {"path": "Body", "property": "scale",
-             "keys": [{"t": 0, "value": [0.04, 0.04, 0.04]}, {"t": 0.25, "value": [0.1, 0.1, 0.1]}, {"t": 1, "value": [0.02, 0.02, 0.02]}]}
+             "keys": [{"t": 0, "value": [0.04, 0.04, 0.04]}, {"t": 0.25, "value": [0.1, 0.1, 0.1]}, {"t": 1, "value": [0.02, 0.02, 0.02]}]},
+            {"path": "Body", "property": "position", "keys": [{"t": 0, "value": [5, 0, 0]}, {"t": 1, "value": [6, 0, 0]}]}
           ]})");
         if (extraTrack)  // one key: played from its key, so the clip is not all baked
             state["tracks"].push_back(Json::parse(R"({"path": "", "property": "scale", "keys": [{"t": 0, "value": [2, 2, 2]}]})"));
@@ -119,6 +121,8 @@ TEST_F(BakedClipTest, AllBakedClipWritesWhatTheTrackLoopWrites) {
         EXPECT_EQ(pa.rotation, pb.rotation);
         EXPECT_EQ(pa.scale, pb.scale);
         EXPECT_EQ(pa.color, pb.color);
+        EXPECT_EQ(a.arm->transform()->localPosition(), b.arm->transform()->localPosition());
+        EXPECT_NEAR(pa.position.x, 5.f + u, 1e-4f) << "of two tracks of one property the later is written";
     }
     // An object missing from the rig is skipped; the others are still written.
     Rig c = MakeRig(world, "");
