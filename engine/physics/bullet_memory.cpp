@@ -25,7 +25,7 @@ namespace {
 
 // Address space only: pages are given as they are first touched. Smaller reservations are
 // tried where a large one is refused.
-constexpr size_t kReserves[] = {size_t(1) << 34, size_t(1) << 30, size_t(1) << 28};
+constexpr uint64_t kReserves[] = {uint64_t(1) << 34, uint64_t(1) << 30, uint64_t(1) << 28};
 constexpr size_t kHeader = 16;  // in front of every block: its size class and where it starts
 
 struct Region {
@@ -104,7 +104,9 @@ void Install() {
     return;
 #endif
     Region& r = TheRegion();
-    for (size_t reserve : kReserves) {
+    for (uint64_t wanted : kReserves) {
+        if (wanted > uint64_t(SIZE_MAX) / 2) continue;  // more than a small address space holds
+        const size_t reserve = size_t(wanted);
         void* base = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (base == MAP_FAILED) continue;
         r.base = static_cast<char*>(base);
