@@ -104,6 +104,12 @@ const Transform::Pose& Transform::WorldPose() const {
     const Pose* up = p ? &p->WorldPose() : nullptr;
     w.epoch = s_poseEpoch;
     if (w.localVersion == m_version && w.parent == p && (!up || w.parentStamp == up->stamp)) return w;
+    StorePose(p, up);
+    return w;
+}
+
+void Transform::StorePose(const Transform* p, const Pose* up) const {
+    Pose& w = m_pose;
     if (up) {
         w.origin = p->LinearOfCheckedPose() * m_localPosition + up->origin;
         w.rotation = up->rotation * m_localRotation;
@@ -117,7 +123,6 @@ const Transform::Pose& Transform::WorldPose() const {
     w.localVersion = m_version;
     w.parent = p;
     w.parentStamp = up ? up->stamp : 0;
-    return w;
 }
 
 const glm::mat3& Transform::LinearOfCheckedPose() const {
@@ -221,16 +226,9 @@ void Transform::SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& 
     ++s_poseEpoch;
     // Nothing above moved: this pose follows from the parent's, just checked, as a read would
     // work it out. Its epoch stays behind, so the next read still checks the chain above.
-    Pose& w = m_pose;
-    w.origin = par->LinearOfCheckedPose() * m_localPosition + up.origin;
-    w.rotation = up.rotation * m_localRotation;
-    w.scale = up.scale * m_localScale;
-    w.stamp = ++g_poseStamp;
-    w.localVersion = m_version;
-    w.parent = par;
-    w.parentStamp = up.stamp;
-    position = w.origin;
-    rotation = w.rotation;
+    StorePose(par, &up);
+    position = m_pose.origin;
+    rotation = m_pose.rotation;
 }
 
 void Transform::Translate(const glm::vec3& delta, Space space) {

@@ -116,6 +116,9 @@ private:
         uint64_t inverseStamp = 0;
     };
     const Pose& WorldPose() const;
+    // Works the pose out anew from the local values and the parent's pose `up` (just checked;
+    // null without a parent), leaving its epoch as it is.
+    void StorePose(const Transform* parent, const Pose* up) const;
     static uint64_t s_poseEpoch;
     // The pose's linear part; the pose (and so the chain above) must have just been checked.
     const glm::mat3& LinearOfCheckedPose() const;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -15,6 +16,23 @@ struct Found : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         proxies.push_back(const_cast<btBroadphaseProxy*>(proxy));
         return true;
+    }
+};
+
+// Two crowds, layers 8 and 9, each ignoring itself; every other layer meets everything.
+struct TwoCrowds {
+    static std::array<uint32_t, 32> Masks() {
+        std::array<uint32_t, 32> m;
+        m.fill(~0u);
+        m[8] &= ~(1u << 8);
+        m[9] &= ~(1u << 9);
+        return m;
+    }
+    std::array<uint32_t, 32> masks = Masks();
+    td::CrowdBroadphase broadphase{masks.data()};
+    btBroadphaseProxy* Make(int layer, const btVector3& lo, const btVector3& hi) {
+        return broadphase.createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, nullptr, 1 << layer, int(masks[size_t(layer)]),
+                                      nullptr);
     }
 };
 
@@ -54,15 +72,10 @@ TEST(CrowdBroadphase, LeavesWalkedInSmallStepsAreFoundWhereTheyWent) {
 
 // A proxy leaving takes exactly its own pairs with it, from both kinds of tree.
 TEST(CrowdBroadphase, AProxyLeavingTakesOnlyItsOwnPairs) {
-    uint32_t masks[32];
-    std::fill(std::begin(masks), std::end(masks), ~0u);
-    masks[8] &= ~(1u << 8);
-    masks[9] &= ~(1u << 9);
-    td::CrowdBroadphase broadphase(masks);
+    TwoCrowds crowds;
+    td::CrowdBroadphase& broadphase = crowds.broadphase;
     const btVector3 lo(-1, -1, -1), hi(1, 1, 1);
-    auto make = [&](int layer) {
-        return broadphase.createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, nullptr, 1 << layer, int(masks[layer]), nullptr);
-    };
+    auto make = [&](int layer) { return crowds.Make(layer, lo, hi); };
     btBroadphaseProxy* reds[3] = {make(9), make(9), make(9)};
     btBroadphaseProxy* blue = make(8);
     btBroadphaseProxy* ground = make(0);  // Bullet's own tree
@@ -108,16 +121,10 @@ TEST(CrowdBroadphase, AProxyLeavingTakesOnlyItsOwnPairs) {
 // Queries narrowed to some crowd layers walk only those crowds (and everything that is not a
 // crowd); the pairs a moving proxy finds are not narrowed.
 TEST(CrowdBroadphase, QueriesNarrowedToLayersSkipTheOtherCrowds) {
-    uint32_t masks[32];
-    std::fill(std::begin(masks), std::end(masks), ~0u);
-    masks[8] &= ~(1u << 8);
-    masks[9] &= ~(1u << 9);
-    td::CrowdBroadphase broadphase(masks);
+    TwoCrowds crowds;
+    td::CrowdBroadphase& broadphase = crowds.broadphase;
     const btVector3 half(0.1f, 0.1f, 0.1f), at(0, 0.1f, 0);
-    auto make = [&](int layer) {
-        return broadphase.createProxy(at - half, at + half, BOX_SHAPE_PROXYTYPE, nullptr, 1 << layer,
-                                      int(masks[layer]), nullptr);
-    };
+    auto make = [&](int layer) { return crowds.Make(layer, at - half, at + half); };
     btBroadphaseProxy* blue = make(8);
     btBroadphaseProxy* red = make(9);
     btBroadphaseProxy* wall = make(0);
@@ -168,15 +175,10 @@ TEST(CrowdBroadphase, QueriesNarrowedToLayersSkipTheOtherCrowds) {
 // A crowd that loses some of its figures, then all of them, and fills again (a war's side dying
 // out, the next road's formation joining) is still walked by queries and by the other crowds.
 TEST(CrowdBroadphase, ACrowdEmptiedAndFilledAgainIsStillFound) {
-    uint32_t masks[32];
-    std::fill(std::begin(masks), std::end(masks), ~0u);
-    masks[8] &= ~(1u << 8);
-    masks[9] &= ~(1u << 9);
-    td::CrowdBroadphase broadphase(masks);
+    TwoCrowds crowds;
+    td::CrowdBroadphase& broadphase = crowds.broadphase;
     const btVector3 lo(-1, -1, -1), hi(1, 1, 1);
-    auto make = [&](int layer) {
-        return broadphase.createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, nullptr, 1 << layer, int(masks[layer]), nullptr);
-    };
+    auto make = [&](int layer) { return crowds.Make(layer, lo, hi); };
     auto found = [&](const btBroadphaseProxy* p) {
         Found f;
         broadphase.aabbTest(lo, hi, f);

@@ -16,6 +16,25 @@ using namespace td::testing_prefs;
 
 namespace {
 
+// Another connection to the store holding its write lock, as another process (the prefs
+// command, say) would, until Release.
+struct OtherWriter {
+    sqlite3* db = nullptr;
+    bool Hold(const std::string& file) {
+        return sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+               sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    bool Release() {
+        const bool rolledBack = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        db = nullptr;
+        return rolledBack;
+    }
+    ~OtherWriter() {
+        if (db) sqlite3_close(db);
+    }
+};
+
 struct Value {
     std::string key;
     bool isInt;
@@ -154,9 +173,8 @@ TEST_F(PrefsTest, FailedFlushIsReportedOnceAndKeptForTheNextOne) {
     ASSERT_TRUE(s.Flush());
 
     // Another process (the prefs command, say) holds the write lock.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherWriter other;
+    ASSERT_TRUE(other.Hold(file));
 
     ScopedLogCapture log;
     s.SetString("level", "4");
@@ -166,8 +184,7 @@ TEST_F(PrefsTest, FailedFlushIsReportedOnceAndKeptForTheNextOne) {
     EXPECT_TRUE(s.dirty());
     EXPECT_EQ(s.GetString("level"), "4");
 
-    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    ASSERT_TRUE(other.Release());
     EXPECT_TRUE(s.Flush());
     EXPECT_FALSE(s.dirty());
     s.Close();
@@ -191,17 +208,15 @@ TEST_F(PrefsTest, EveryCommitTellsTheStorageListenerAndAFailedOneDoesNot) {
     ASSERT_TRUE(s.Flush());
     EXPECT_EQ(commits, afterOpen + 1);
 
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherWriter other;
+    ASSERT_TRUE(other.Hold(file));
     {
         ScopedLogCapture quiet;
         s.SetString("level", "4");
         EXPECT_FALSE(s.Flush());
     }
     EXPECT_EQ(commits, afterOpen + 1);
-    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    ASSERT_TRUE(other.Release());
     EXPECT_TRUE(s.Flush());
     EXPECT_EQ(commits, afterOpen + 2);
     storage::SetCommitListener(nullptr);
