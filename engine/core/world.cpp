@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <unordered_set>
 
@@ -30,6 +31,7 @@ World::~World() {
     m_templates.clear();
     m_tasks.StopAll();
     m_systems.clear();
+    ForgetSystems();
     m_ownedSystems.clear();
     g_current = m_previous;
 }
@@ -461,11 +463,25 @@ bool World::LoadSceneNow(const std::string& name) {
 }
 
 void World::AddSystem(WorldSystem* system) {
-    if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end()) m_systems.push_back(system);
+    if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end()) {
+        m_systems.push_back(system);
+        ForgetSystems();
+    }
 }
 
 void World::RemoveSystem(WorldSystem* system) {
     m_systems.erase(std::remove(m_systems.begin(), m_systems.end(), system), m_systems.end());
+    ForgetSystems();
+}
+
+size_t World::NextSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void World::RememberSystem(size_t slot, void* system) const {
+    if (slot >= m_systemCache.size()) m_systemCache.resize(slot + 1);
+    m_systemCache[slot] = {true, system};
 }
 
 void World::CompactComponents() {

@@ -95,11 +95,22 @@ public:
     void Tick(float dt, float realDt = -1) { Tick(FrameInput::Sample(dt, realDt, Input::source())); }
     void AddSystem(WorldSystem* system);
     void RemoveSystem(WorldSystem* system);
+    // The first system that is a T, in the order they were added (nullptr if none). The answer
+    // is kept per type until a system is added or removed: components ask for theirs every time
+    // they are enabled (a formation of figures joining the physics world asks hundreds of times),
+    // and the scan casts every system.
     template <class T>
     T* GetSystem() const {
+        const size_t slot = SystemSlot<T>();
+        if (slot < m_systemCache.size() && m_systemCache[slot].known) return static_cast<T*>(m_systemCache[slot].system);
+        T* found = nullptr;
         for (auto* s : m_systems)
-            if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(s)) {
+                found = t;
+                break;
+            }
+        RememberSystem(slot, found);
+        return found;
     }
     // Systems owned by the world (created by their modules on first use).
     template <class T>
@@ -135,6 +146,19 @@ public:
     size_t activeComponentCount() const;
 
 private:
+    // One slot per system type asked for, numbered on first use (the same in every world).
+    static size_t NextSystemSlot();
+    template <class T>
+    static size_t SystemSlot() {
+        static const size_t slot = NextSystemSlot();
+        return slot;
+    }
+    struct CachedSystem {
+        bool known = false;
+        void* system = nullptr;  // the T* found for the slot's type (nullptr: none)
+    };
+    void RememberSystem(size_t slot, void* system) const;
+    void ForgetSystems() { m_systemCache.clear(); }
     static void MarkDestroying(GameObject* go);
     void DestroyNow(GameObject* go);
     void DestroyComponentNow(Component* c);
@@ -176,6 +200,7 @@ private:
     };
     std::vector<Pending> m_destroyQueue;
     std::vector<WorldSystem*> m_systems;
+    mutable std::vector<CachedSystem> m_systemCache;  // by SystemSlot; cleared when m_systems changes
     std::vector<std::unique_ptr<WorldSystem>> m_ownedSystems;
     TaskScheduler m_tasks;
     SceneBuilder m_sceneBuilder;

@@ -246,3 +246,52 @@ TEST_F(LifecycleTest, LookupsByTypeAndPath) {
     EXPECT_EQ(root->GetComponentInChildren<Probe>(true), p);
     EXPECT_EQ(root->FindChild("AdSkinBtn/Icon"), p->gameObject()) << "paths find inactive children";
 }
+
+namespace {
+class OtherSystem : public WorldSystem {};
+class DerivedOrderSystem : public OrderSystem {};
+// Not a WorldSystem itself: found by a cross cast from the system that also is one.
+class Steppable {
+public:
+    virtual ~Steppable() = default;
+};
+class SteppableSystem : public WorldSystem, public Steppable {};
+}  // namespace
+
+// The lookup remembers its answer per type; adding or removing a system must give the answer a
+// fresh scan of the systems, in the order they were added, would give.
+TEST_F(LifecycleTest, SystemLookupFollowsSystemsAddedAndRemoved) {
+    OrderSystem order;
+    DerivedOrderSystem derived;
+    OtherSystem other;
+    SteppableSystem steppable;
+    EXPECT_EQ(world.GetSystem<OrderSystem>(), nullptr);  // "none" is remembered too
+    world.AddSystem(&derived);
+    EXPECT_EQ(world.GetSystem<OrderSystem>(), &derived);
+    EXPECT_EQ(world.GetSystem<DerivedOrderSystem>(), &derived);
+    EXPECT_EQ(world.GetSystem<OtherSystem>(), nullptr);
+    world.AddSystem(&order);  // after the derived one: the first match stays the derived one
+    world.AddSystem(&other);
+    world.AddSystem(&steppable);
+    EXPECT_EQ(world.GetSystem<OrderSystem>(), &derived);
+    EXPECT_EQ(world.GetSystem<OtherSystem>(), &other);
+    EXPECT_EQ(world.GetSystem<Steppable>(), static_cast<Steppable*>(&steppable));
+    world.RemoveSystem(&derived);
+    EXPECT_EQ(world.GetSystem<OrderSystem>(), &order);
+    EXPECT_EQ(world.GetSystem<DerivedOrderSystem>(), nullptr);
+    world.RemoveSystem(&other);
+    world.RemoveSystem(&steppable);
+    EXPECT_EQ(world.GetSystem<OtherSystem>(), nullptr);
+    EXPECT_EQ(world.GetSystem<Steppable>(), nullptr);
+    {
+        // Another world answers for its own systems.
+        World second;
+        EXPECT_EQ(second.GetSystem<OrderSystem>(), nullptr);
+        second.AddSystem(&other);
+        EXPECT_EQ(second.GetSystem<OtherSystem>(), &other);
+        second.RemoveSystem(&other);
+    }
+    EXPECT_EQ(world.GetSystem<OrderSystem>(), &order);
+    world.RemoveSystem(&order);
+    EXPECT_EQ(world.GetSystem<OrderSystem>(), nullptr);
+}
