@@ -1,5 +1,6 @@
 #include "game/gameplay/war/zhen_xing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace td {
@@ -34,17 +35,40 @@ std::vector<std::vector<ZhenXingSlot>> PlanZhenXing(int n, float ringStep) {
                 stop = true;
                 break;
             }
-            ZhenXingSlot slot;
-            slot.ring = q;
-            slot.angle = float(s) * ZhenXingSlotDegrees + float(q) * ringStep;
-            float rad = slot.angle * float(M_PI) / 180.f;
-            slot.x = std::cos(rad) * float(q);
-            slot.z = std::sin(rad) * float(q);
-            pass.push_back(slot);
+            pass.push_back(ZhenXingSlotOf(q, s, ringStep));
             ++placed;
         }
     }
     return passes;
+}
+
+ZhenXingSlot ZhenXingSlotOf(int q, int s, float ringStep) {
+    ZhenXingSlot slot;
+    slot.ring = q;
+    slot.angle = float(s) * ZhenXingSlotDegrees + float(q) * ringStep;
+    float rad = slot.angle * float(M_PI) / 180.f;
+    slot.x = std::cos(rad) * float(q);
+    slot.z = std::sin(rad) * float(q);
+    return slot;
+}
+
+ZhenXingPasses::ZhenXingPasses(int n, float ringStep)
+    : m_n(n), m_rings(ZhenXingRingCount(n)), m_ringStep(ringStep) {}
+
+bool ZhenXingPasses::Next() {
+    if (m_last || m_ring + 1 >= m_rings) {
+        m_last = true;
+        m_size = 0;
+        return false;
+    }
+    m_placed += m_size;
+    ++m_ring;
+    const int left = m_n - m_placed;
+    // A pass that finds the count reached before its twentieth slot ends the formation; one
+    // that fills all twenty leaves the next pass to find it (empty, when nothing is left).
+    m_last = left < ZhenXingSlotsPerRing;
+    m_size = m_last ? std::max(left, 0) : ZhenXingSlotsPerRing;
+    return true;
 }
 
 glm::vec3 ZhenXingLocalPosition(const ZhenXingSlot& slot, glm::vec2 jitter, float k, float zOffset) {

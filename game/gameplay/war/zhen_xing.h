@@ -44,6 +44,33 @@ struct ZhenXingSlot {
 // its list is empty). So 20 figures make a full ring and an empty pass, 55 make 20, 20 and 15.
 std::vector<std::vector<ZhenXingSlot>> PlanZhenXing(int n, float ringStep);
 
+// Slot s of ring q (its angle, x and z as PlanZhenXing has them).
+ZhenXingSlot ZhenXingSlotOf(int q, int s, float ringStep);
+
+// The same passes one at a time, each worked out when it is reached: the formation task forms
+// one ring every pass pause, and the war's first frame used to plan every ring of both sides.
+//   for (ZhenXingPasses passes(n, step); passes.Next();)
+//       for (int s = 0; s < passes.size(); ++s) use(passes.Slot(s));
+class ZhenXingPasses {
+  public:
+    ZhenXingPasses(int n, float ringStep);
+    // Moves to the next pass (the first on the first call); false when there is none left.
+    bool Next();
+    int ring() const { return m_ring; }
+    // Slots of the current pass (0 for an empty pass).
+    int size() const { return m_size; }
+    ZhenXingSlot Slot(int s) const { return ZhenXingSlotOf(m_ring, s, m_ringStep); }
+
+  private:
+    int m_n;
+    int m_rings;
+    float m_ringStep;
+    int m_ring = -1;
+    int m_size = 0;
+    int m_placed = 0;    // slots in the passes before the current one
+    bool m_last = false;  // the current pass reached the count
+};
+
 // The local position of a slot under its side's parent: (x / k, 0.4, z / k + zOffset), where x
 // and z get the jitter first (ring 0 only; pass zero for the others).
 glm::vec3 ZhenXingLocalPosition(const ZhenXingSlot& slot, glm::vec2 jitter, float k, float zOffset);

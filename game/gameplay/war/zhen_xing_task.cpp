@@ -21,8 +21,9 @@ Task RunZhenXing(const ZhenXingSide& side, int n, std::vector<Ref<Ball>>& list,
     const float k = side.divisor(n);
     ChildMonsterPools& pools = ChildMonsterPools::Instance();
     int formed = 0;
-    for (const auto& pass : PlanZhenXing(n, side.ringStep)) {
-        for (const ZhenXingSlot& slot : pass) {
+    for (ZhenXingPasses passes(n, side.ringStep); passes.Next();) {
+        for (int s = 0; s < passes.size(); ++s) {
+            const ZhenXingSlot slot = passes.Slot(s);
             GameObject* go = pools.GetPools(side.key);
             if (!go) break;  // no figure can be made (the pools logged why)
             glm::vec2 jitter{0};

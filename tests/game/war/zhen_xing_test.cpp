@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace td::test {
@@ -63,6 +64,32 @@ TEST(ZhenXing, EverySideOfTwoOrMorePlacesExactlyItsNumberAtMostTwentyARing) {
         ASSERT_EQ(placed, n) << "n = " << n;
         ASSERT_LE(int(passes.size()), ZhenXingRingCount(n)) << n;
     }
+}
+
+// The formation task works each pass out when it reaches it; it must walk the whole plan's
+// passes, empty ones included, with the very same numbers.
+TEST(ZhenXing, PassesOneAtATimeAreTheWholePlan) {
+    for (float step : {PlayerZhenXing.ringStep, BossZhenXing.ringStep})
+        for (int n : {-3, 0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 19, 20, 21, 39, 40, 41, 55, 99, 100, 101, 203, 400}) {
+            const auto plan = PlanZhenXing(n, step);
+            ZhenXingPasses passes(n, step);
+            size_t q = 0;
+            for (; passes.Next(); ++q) {
+                ASSERT_LT(q, plan.size()) << n << " figures: a pass too many";
+                EXPECT_EQ(passes.ring(), int(q)) << n;
+                ASSERT_EQ(passes.size(), int(plan[q].size())) << n << " figures, pass " << q;
+                for (int s = 0; s < passes.size(); ++s) {
+                    const ZhenXingSlot a = passes.Slot(s), &b = plan[q][size_t(s)];
+                    EXPECT_EQ(a.ring, b.ring);
+                    // Bit for bit: the figures' places decide the war.
+                    EXPECT_EQ(std::memcmp(&a.angle, &b.angle, sizeof(float)), 0) << n << " " << q << " " << s;
+                    EXPECT_EQ(std::memcmp(&a.x, &b.x, sizeof(float)), 0) << n << " " << q << " " << s;
+                    EXPECT_EQ(std::memcmp(&a.z, &b.z, sizeof(float)), 0) << n << " " << q << " " << s;
+                }
+            }
+            EXPECT_EQ(q, plan.size()) << n << " figures";
+            EXPECT_FALSE(passes.Next()) << n << ": no pass after the end";
+        }
 }
 
 TEST(ZhenXing, DivisorsChangeAtTheTableBounds) {
