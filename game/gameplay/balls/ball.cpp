@@ -15,15 +15,19 @@ void Ball::RevoidType() {
     CurTargetObj.Reset();
     m_targetEntry = -1;
     IsLive = true;
-    if (!RoleAnimaot) RoleAnimaot = Ref<Animator>(GetComponent<Animator>());
+    FindParts();
     if (Animator* anim = RoleAnimaot.Get()) anim->Play("stand");
-    if (!m_rigidbody) m_rigidbody = Ref<Rigidbody>(GetComponent<Rigidbody>());
     if (Rigidbody* body = m_rigidbody.Get())
         body->constraints = RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ;
-    if (!m_box) m_box = Ref<BoxCollider>(GetComponent<BoxCollider>());
     if (BoxCollider* box = m_box.Get()) box->size = {FormationBoxX, FormationBoxY, FormationBoxX};
     if (transform()->childCount() > 0) transform()->GetChild(0)->SetLocalRotation(glm::quat(1, 0, 0, 0));
     m_yuanDian = transform()->position();
+}
+
+void Ball::FindParts() {
+    if (!RoleAnimaot) RoleAnimaot = Ref<Animator>(GetComponent<Animator>());
+    if (!m_rigidbody) m_rigidbody = Ref<Rigidbody>(GetComponent<Rigidbody>());
+    if (!m_box) m_box = Ref<BoxCollider>(GetComponent<BoxCollider>());
 }
 
 GameObject* Ball::Clone() const {

@@ -52,6 +52,10 @@ class Ball : public Component {
     // Resets the ball for a new formation: not fighting, no target, live, standing, rotation
     // about x and z frozen, the narrow volume, the body child unturned, its place remembered.
     void RevoidType();
+    // Finds the animator, the body and the box the resets and the fight use, each unless it is
+    // already known. The pools' filling does it with the scene, so that the war's first frame,
+    // which resets a whole ring of figures from each side, does not look them up.
+    void FindParts();
     // A copy of the ball's object under the same parent.
     GameObject* Clone() const;
 

@@ -56,7 +56,10 @@ void Fill(const char* key, bool blue, GameObject* father, int copies) {
     // Copies of an inactive source are born inactive: nothing wakes up, nothing joins the physics
     // world until a formation takes them.
     for (int i = 0; i < copies; ++i)
-        if (GameObject* copy = source->Clone()) pools.SetPools(key, copy);
+        if (GameObject* copy = source->Clone()) {
+            if (Ball* ball = copy->GetComponent<Ball>()) ball->FindParts();
+            pools.SetPools(key, copy);
+        }
     // The side's roster is listed now, with the scene: the first figure that starts (a piece
     // the number throws off, long before the war) would otherwise list the whole pool then.
     if (father) BallRoster::Of(father);
