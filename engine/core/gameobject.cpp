@@ -41,6 +41,7 @@ void GameObject::SetActive(bool active) {
     if (m_activeSelf == active) return;
     bool parentActive = !m_parent || m_parent->activeInHierarchy();
     m_activeSelf = active;
+    if (!active) ActiveChainChanged();
     if (!m_inScene || !parentActive) return;
     World::Current().Propagate(this, active);
 }

@@ -5,6 +5,7 @@
 // Objects live either in the scene (they get lifecycle calls) or among the assets (templates:
 // they never run; Instantiate copies them into the scene).
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -36,6 +37,10 @@ public:
 
     bool activeSelf() const { return m_activeSelf; }
     bool activeInHierarchy() const;
+    // Changes whenever any object is deactivated or given another parent: an object found active
+    // in the hierarchy is still active while this reads the same (activating walks a figure's
+    // components and children asking that again and again, each time up the whole chain).
+    static uint64_t activationEpoch() { return s_activationEpoch; }
     void SetActive(bool active);
     // In the running scene (not a template, not being torn down).
     bool inScene() const { return m_inScene; }
@@ -103,6 +108,8 @@ private:
     friend class World;
     friend class Transform;
     explicit GameObject(std::string name);
+    static void ActiveChainChanged() { ++s_activationEpoch; }
+    static inline uint64_t s_activationEpoch = 0;
 
     std::string m_name;
     std::string m_tag = "Untagged";

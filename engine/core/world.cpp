@@ -48,6 +48,7 @@ GameObject* World::CreateObject(const std::string& name, Transform* parent) {
     if (parent) {
         GameObject* p = parent->gameObject();
         raw->m_parent = p;
+        GameObject::ActiveChainChanged();
         raw->m_inScene = p->m_inScene;
         p->m_children.push_back(std::move(go));
     } else {
@@ -63,6 +64,7 @@ GameObject* World::CreateTemplateObject(const std::string& name, Transform* pare
     if (parent) {
         GameObject* p = parent->gameObject();
         raw->m_parent = p;
+        GameObject::ActiveChainChanged();
         raw->m_inScene = p->m_inScene;
         p->m_children.push_back(std::move(go));
     } else {
@@ -119,19 +121,30 @@ void World::Propagate(GameObject* go, bool active) {
     } drop{stack, base};
     for (auto& c : go->m_components) stack.push_back(c->Handle());
     const size_t compsEnd = stack.size();
+    // go's activeInHierarchy(), walked up the chain again only when something may have been
+    // deactivated or moved since it was last found true.
+    uint64_t activeAt = 0;
+    bool activeKnown = false;
+    auto stillActive = [&] {
+        const uint64_t epoch = GameObject::activationEpoch();
+        if (activeKnown && activeAt == epoch) return true;
+        activeKnown = go->activeInHierarchy();
+        activeAt = epoch;
+        return activeKnown;
+    };
     for (size_t i = base; i < compsEnd; ++i) {
         const ObjectHandle h = stack[i];
         auto* c = static_cast<Component*>(HandleTable::Resolve(h));
         if (!c || c == go->m_transform || c->IsDestroying()) continue;
         if (active) {
-            if (!go->activeInHierarchy()) return;  // a callback deactivated us again
+            if (!stillActive()) return;  // a callback deactivated us again
             if (!c->m_awoken) {
                 c->m_awoken = true;
                 Safe(c, "Awake", [c] { c->Awake(); });
                 c = static_cast<Component*>(HandleTable::Resolve(h));
                 if (!c) continue;
             }
-            if (c->m_enabled && !c->m_enableCalled && go->activeInHierarchy()) CallEnable(c);
+            if (c->m_enabled && !c->m_enableCalled && stillActive()) CallEnable(c);
         } else {
             CallDisable(c);
             m_tasks.StopAllFor(h);
@@ -144,7 +157,8 @@ void World::Propagate(GameObject* go, bool active) {
     for (size_t i = compsEnd; i < kidsEnd; ++i) {
         auto* ch = static_cast<GameObject*>(HandleTable::Resolve(stack[i]));
         if (!ch || !ch->m_activeSelf) continue;
-        if (active && !ch->activeInHierarchy()) continue;
+        // ch under go, unmoved while the epoch holds: active exactly when go is.
+        if (active && (ch->m_parent == go ? !stillActive() : !ch->activeInHierarchy())) continue;
         Propagate(ch, active);
     }
 }
@@ -161,6 +175,7 @@ std::unique_ptr<GameObject> World::Detach(GameObject* go) {
             auto p = std::move(list[i]);
             list.erase(list.begin() + long(i));
             go->m_parent = nullptr;
+            GameObject::ActiveChainChanged();
             Transform::HierarchyChanged();
             return p;
         }
@@ -191,6 +206,7 @@ void World::Reparent(GameObject* go, GameObject* newParent) {
     SetInScene(go, inScene);
     if (newParent) {
         go->m_parent = newParent;
+        GameObject::ActiveChainChanged();
         Transform::HierarchyChanged();
         newParent->m_children.push_back(std::move(owned));
     } else {
@@ -276,6 +292,7 @@ GameObject* World::Instantiate(const GameObject* original, Transform* parent, bo
     GameObject* p = parent ? parent->gameObject() : nullptr;
     if (p) {
         root->m_parent = p;
+        GameObject::ActiveChainChanged();
         Transform::HierarchyChanged();
         p->m_children.push_back(std::move(owned));
     } else {

@@ -295,3 +295,75 @@ TEST_F(LifecycleTest, SystemLookupFollowsSystemsAddedAndRemoved) {
     world.RemoveSystem(&order);
     EXPECT_EQ(world.GetSystem<OrderSystem>(), nullptr);
 }
+
+namespace {
+// Runs a step from its OnEnable, in the middle of an activation walk.
+class Interrupter : public Component {
+    TD_COMPONENT(Interrupter, Component)
+public:
+    std::function<void()> step;
+    void OnEnable() override {
+        g_calls.push_back("step");
+        auto once = std::move(step);  // enabled again by its own step: it runs once
+        step = nullptr;
+        if (once) once();
+    }
+    template <class L>
+    static void DeclareFields(L&) {}
+};
+}  // namespace
+
+// Root (inactive) -> A [a1, step, a2] -> C [c]; Root -> B [b]. Activating Root runs the step
+// among A's components; the walk must notice whatever the step changed, as a fresh look up the
+// chain would.
+TEST_F(LifecycleTest, ActivationWalkHeedsWhatACallbackDeactivatesOrMoves) {
+    ComponentRegistry::Add<Interrupter>();
+    struct Case {
+        const char* what;
+        std::function<void(GameObject* root, GameObject* a, GameObject* c, GameObject* parked)> step;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases{
+        {"nothing", nullptr,
+         {"a1.Awake", "a1.OnEnable", "step", "a2.Awake", "a2.OnEnable", "c.Awake", "c.OnEnable", "b.Awake",
+          "b.OnEnable"}},
+        {"its own object", [](GameObject*, GameObject* a, GameObject*, GameObject*) { a->SetActive(false); },
+         {"a1.Awake", "a1.OnEnable", "step", "a1.OnDisable", "b.Awake", "b.OnEnable"}},
+        {"the root", [](GameObject* root, GameObject*, GameObject*, GameObject*) { root->SetActive(false); },
+         {"a1.Awake", "a1.OnEnable", "step", "a1.OnDisable"}},
+        {"a child", [](GameObject*, GameObject*, GameObject* c, GameObject*) { c->SetActive(false); },
+         {"a1.Awake", "a1.OnEnable", "step", "a2.Awake", "a2.OnEnable", "b.Awake", "b.OnEnable"}},
+        {"moved under an inactive parent",
+         [](GameObject*, GameObject* a, GameObject*, GameObject* parked) {
+             a->transform()->SetParent(parked->transform(), false);
+         },
+         {"a1.Awake", "a1.OnEnable", "step", "a1.OnDisable", "b.Awake", "b.OnEnable"}},
+        {"the root, shown again at once",
+         [](GameObject* root, GameObject*, GameObject*, GameObject*) {
+             root->SetActive(false);
+             root->SetActive(true);
+         },
+         {"a1.Awake", "a1.OnEnable", "step", "a1.OnDisable", "a1.OnEnable", "step", "a2.Awake", "a2.OnEnable", "c.Awake",
+          "c.OnEnable", "b.Awake", "b.OnEnable"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto* parked = world.CreateObject("Parked");
+        parked->SetActive(false);
+        auto* root = world.CreateObject("Root");
+        root->SetActive(false);
+        auto* a = world.CreateObject("A", root->transform());
+        a->AddComponent<Probe>()->tag = "a1";
+        auto* step = a->AddComponent<Interrupter>();
+        a->AddComponent<Probe>()->tag = "a2";
+        auto* c = world.CreateObject("C", a->transform());
+        c->AddComponent<Probe>()->tag = "c";
+        world.CreateObject("B", root->transform())->AddComponent<Probe>()->tag = "b";
+        if (k.step) step->step = [&k, root, a, c, parked] { k.step(root, a, c, parked); };
+        g_calls.clear();
+        root->SetActive(true);
+        EXPECT_EQ(g_calls, k.want);
+        world.DestroyImmediate(root);
+        world.DestroyImmediate(parked);
+    }
+}
