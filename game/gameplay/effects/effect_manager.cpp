@@ -44,10 +44,13 @@ void EffectManager::Effect::SetActive(bool active) {
     GameObject* obj = m_obj.Get();
     if (!obj) return;
     if (Animator* animator = obj->GetComponent<Animator>()) {
-        animator->Rebind();
         // A step that runs no events and shows or hides nothing is undone by the second
-        // Rebind; an effect shows or goes away every few frames at a pushing plate.
-        if (!animator->StepOnlyPoses()) {
+        // Rebind; an effect shows or goes away every few frames at a pushing plate. Such an
+        // effect going away is not posed at all: hidden, its parts show nothing, and the only
+        // way back is this call showing it, whose Rebind writes the very same start pose.
+        const bool posesOnly = animator->StepOnlyPoses();
+        if (active || !posesOnly) animator->Rebind();
+        if (!posesOnly) {
             animator->Update(Time::deltaTime());
             animator->Rebind();
         }

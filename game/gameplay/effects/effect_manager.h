@@ -51,7 +51,8 @@ class EffectManager : public MngBase {
         // rotation and shows it.
         void Reset(GameObject* target, bool isFollowing, float time, const glm::quat& rotation, bool isGoto);
         // Restarts an animator on the object (rebind, advance one frame time, rebind), then shows or
-        // hides the object.
+        // hides the object. An animator whose steps only write poses is rebound once when shown and
+        // left as it is when hidden (the next show poses it from the start).
         void SetActive(bool active);
         bool GetActive() const;
         // Per-frame step: dies with its target (unless kept alive), or follows it.

@@ -237,6 +237,22 @@ TEST_F(Effects, AnAnimatedEffectStartsOverEachTimeItIsShown) {
     EXPECT_EQ(obj->GetComponent<Animator>()->GetCurrentStateInfo().name, "play");
 }
 
+// An effect that went away and is shown again moves exactly as one made fresh the same frame.
+TEST_F(Effects, AReusedEffectPlaysBitForBitLikeAFreshOne) {
+    GameObject* reused = Obj(fx->AddEffect({0, 0, 0}, kTest, 0.5f, kNone, true));
+    RunUntilTime(1.0);
+    ASSERT_FALSE(reused->activeSelf());
+    ASSERT_EQ(Obj(fx->AddEffect({0, 0, 0}, kTest, 0.5f, kNone, true)), reused);
+    GameObject* fresh = Obj(fx->AddEffect({0, 0, 0}, kTest, 0.5f, kNone, true));
+    ASSERT_NE(fresh, reused);
+    Transform* a = reused->FindChild("Dot")->transform();
+    Transform* b = fresh->FindChild("Dot")->transform();
+    for (int frame = 0; frame < 6; ++frame) {
+        EXPECT_EQ(a->localPosition(), b->localPosition()) << "frame " << frame;
+        Frames(1);
+    }
+}
+
 TEST_F(Effects, APointEffectIsOnLayerZeroAndTakesTheRotation) {
     const int id = fx->AddEffect({0, 0, 0}, kTest, 1, kNone, true);
     EXPECT_EQ(Obj(id)->layer(), 0) << "the template is on layer 6";
