@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -17,6 +18,34 @@
 namespace td {
 
 class World;
+
+namespace detail {
+// The types found not to be a T, remembered for CastComponent (a few, replaced in turn).
+template <class T>
+struct NotA {
+    static constexpr unsigned kSlots = 8;
+    static inline const std::type_info* types[kSlots] = {};
+    static inline unsigned next = 0;
+};
+}  // namespace detail
+
+// dynamic_cast<T*>(c) for the component searches (main thread). Whether a component is a T
+// depends on its type alone, so the types found not to be one are remembered and skipped without
+// a cast, and a component of exactly the type T needs none: a failing cast walks the component's
+// class tree comparing type names, and looking up a figure's Ball fails on every component
+// before it.
+template <class T>
+T* CastComponent(Component* c) {
+    const std::type_info* type = &typeid(*c);
+    if constexpr (std::is_base_of_v<Component, T>)
+        if (type == &typeid(T)) return static_cast<T*>(c);
+    using Memo = detail::NotA<T>;
+    for (const std::type_info* known : Memo::types)
+        if (known == type) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    if (!t) Memo::types[Memo::next++ % Memo::kSlots] = type;
+    return t;
+}
 
 class GameObject : public Object {
 public:
@@ -56,14 +85,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) return t;
+            if (auto* t = CastComponent<T>(c.get()); t && !c->IsDestroying()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) out.push_back(t);
+            if (auto* t = CastComponent<T>(c.get()); t && !c->IsDestroying()) out.push_back(t);
         return out;
     }
     template <class T>
@@ -80,7 +109,7 @@ public:
         if (!includeInactive && !activeInHierarchy()) return;
         // Straight into out: a list of its own per object would cost a heap trip per object.
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) out.push_back(t);
+            if (auto* t = CastComponent<T>(c.get()); t && !c->IsDestroying()) out.push_back(t);
         for (auto& ch : m_children)
             if (includeInactive || ch->m_activeSelf) ch->GetComponentsInChildren<T>(out, includeInactive);
     }

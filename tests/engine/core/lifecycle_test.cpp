@@ -367,3 +367,62 @@ TEST_F(LifecycleTest, ActivationWalkHeedsWhatACallbackDeactivatesOrMoves) {
         world.DestroyImmediate(parked);
     }
 }
+
+namespace {
+template <int I>
+class Filler : public Component {
+    TD_COMPONENT(Filler, Component)
+public:
+    template <class L>
+    static void DeclareFields(L&) {}
+};
+class Marked {  // not a component: found by a cross cast
+public:
+    virtual ~Marked() = default;
+};
+class Base : public Component {
+    TD_COMPONENT(Base, Component)
+public:
+    template <class L>
+    static void DeclareFields(L&) {}
+};
+class Derived : public Base, public Marked {
+    TD_COMPONENT(Derived, Base)
+public:
+    template <class L>
+    static void DeclareFields(L&) {}
+};
+}  // namespace
+
+// The searches remember which types are not what they look for; they must still find a derived
+// type, a type reached by a cross cast and an exact type, whatever they turned down before, and
+// however many types they turned down.
+TEST_F(LifecycleTest, ComponentSearchesFindEveryMatchWhateverTheyTurnedDownBefore) {
+    auto* plain = world.CreateObject("Plain");
+    plain->AddComponent<Filler<0>>();
+    plain->AddComponent<Base>();
+    auto* busy = world.CreateObject("Busy");
+    busy->AddComponent<Filler<1>>();
+    busy->AddComponent<Filler<2>>();
+    busy->AddComponent<Filler<3>>();
+    busy->AddComponent<Filler<4>>();
+    busy->AddComponent<Filler<5>>();
+    busy->AddComponent<Filler<6>>();
+    busy->AddComponent<Filler<7>>();
+    busy->AddComponent<Filler<8>>();
+    busy->AddComponent<Filler<9>>();
+    auto* derived = busy->AddComponent<Derived>();
+    auto* base = busy->AddComponent<Base>();
+    for (int round = 0; round < 2; ++round) {  // the second round runs on what the first learned
+        SCOPED_TRACE(round);
+        EXPECT_EQ(plain->GetComponent<Derived>(), nullptr);
+        EXPECT_EQ(plain->GetComponent<Marked>(), nullptr);
+        EXPECT_EQ(busy->GetComponent<Derived>(), derived);
+        EXPECT_EQ(busy->GetComponent<Base>(), static_cast<Base*>(derived)) << "the first that is a Base";
+        EXPECT_EQ(busy->GetComponent<Marked>(), static_cast<Marked*>(derived));
+        EXPECT_EQ(busy->GetComponents<Base>(), (std::vector<Base*>{derived, base}));
+        EXPECT_EQ(busy->GetComponent<Filler<9>>(), busy->components()[9].get());
+        EXPECT_EQ(plain->GetComponent<Filler<9>>(), nullptr);
+        EXPECT_NE(plain->GetComponent<Base>(), nullptr);
+    }
+}
