@@ -292,7 +292,9 @@ void PhysicsWorld::Attach(Collider* c) {
     if (++m_nextSerial == 0) ++m_nextSerial;
     c->m_serial = m_nextSerial;
     e->colliders.push_back(c);
-    auto* cc = dynamic_cast<CharacterController*>(c);
+    // Colliders join by the dozen (a formation ring), and the cast remembers the types that are not
+    // character controllers.
+    auto* cc = CastComponent<CharacterController>(c);
     c->m_character = cc != nullptr;
     if (cc && !e->mover) e->mover = cc;
     MarkDirty(e);
