@@ -269,7 +269,20 @@ PhysicsWorld::~PhysicsWorld() {
 ObjectEntry* PhysicsWorld::EntryFor(GameObject* go) {
     auto& slot = m_byObject[KeyOf(go->Handle())];
     if (!slot) {
-        slot = std::make_unique<ObjectEntry>();
+        if (m_spareEntries.empty()) {
+            slot = std::make_unique<ObjectEntry>();
+        } else {
+            // As new, keeping only the room its lists had.
+            slot = std::move(m_spareEntries.back());
+            m_spareEntries.pop_back();
+            std::vector<Collider*> colliders = std::move(slot->colliders);
+            std::vector<std::unique_ptr<BodyRecord>> records = std::move(slot->records);
+            colliders.clear();
+            records.clear();
+            *slot = ObjectEntry{};
+            slot->colliders = std::move(colliders);
+            slot->records = std::move(records);
+        }
         slot->go = go;
         slot->handle = go->Handle();
         m_entries.push_back(slot.get());
@@ -281,7 +294,9 @@ void PhysicsWorld::ReleaseIfEmpty(ObjectEntry* e) {
     if (!e->colliders.empty() || e->rigidbody) return;
     TearDown(e);
     m_entries.erase(std::find(m_entries.begin(), m_entries.end(), e));
-    m_byObject.erase(KeyOf(e->handle));
+    auto it = m_byObject.find(KeyOf(e->handle));
+    m_spareEntries.push_back(std::move(it->second));
+    m_byObject.erase(it);
 }
 
 void PhysicsWorld::Attach(Collider* c) {

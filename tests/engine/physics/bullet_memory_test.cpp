@@ -11,8 +11,11 @@
 
 TEST(BulletMemory, BlocksFollowBulletsRequestsNotTheHeap) {
     td::bullet_memory::Install();
-    void* first = btAlignedAlloc(72, 16);
-    void* second = btAlignedAlloc(72, 16);
+    // A size none of the physics objects has: blocks the other tests of this process gave back
+    // (handed out latest first) cannot answer these requests.
+    constexpr int kSize = 1096;
+    void* first = btAlignedAlloc(kSize, 16);
+    void* second = btAlignedAlloc(kSize, 16);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 16, 0u);
     EXPECT_GT(second, first) << "new blocks come in the order asked for";
@@ -20,17 +23,17 @@ TEST(BulletMemory, BlocksFollowBulletsRequestsNotTheHeap) {
     // The game allocating in between (blocks of about that size, which the ordinary heap would
     // give from the one Bullet just gave back) changes nothing for Bullet.
     std::vector<std::unique_ptr<char[]>> noise;
-    for (int size = 64; size <= 160; size += 8) noise.emplace_back(new char[size]);
-    void* again = btAlignedAlloc(72, 16);
+    for (int size = kSize - 64; size <= kSize + 64; size += 8) noise.emplace_back(new char[size_t(size)]);
+    void* again = btAlignedAlloc(kSize, 16);
     EXPECT_EQ(again, first) << "a block given back is the next of its size";
-    void* other = btAlignedAlloc(72, 64);
+    void* other = btAlignedAlloc(kSize, 64);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(other) % 64, 0u) << "a wider alignment is honoured";
     EXPECT_GT(other, second);
     // Writing the whole of each block touches nothing of another.
-    std::fill_n(static_cast<char*>(again), 72, 1);
-    std::fill_n(static_cast<char*>(second), 72, 2);
-    std::fill_n(static_cast<char*>(other), 72, 3);
-    EXPECT_EQ(static_cast<char*>(again)[71], 1);
+    std::fill_n(static_cast<char*>(again), kSize, 1);
+    std::fill_n(static_cast<char*>(second), kSize, 2);
+    std::fill_n(static_cast<char*>(other), kSize, 3);
+    EXPECT_EQ(static_cast<char*>(again)[kSize - 1], 1);
     EXPECT_EQ(static_cast<char*>(second)[0], 2);
     for (void* p : {again, second, other}) btAlignedFree(p);
 }

@@ -315,3 +315,25 @@ TEST_F(PhysicsTest, CrowdLayersMeetEverythingButThemselves) {
     EXPECT_LT(walker->transform()->position().z, 0.0f) << "the blue figures stopped the walker";
     for (const auto& h : HeardBy("BlueA")) EXPECT_NE(h.other, "BlueB");
 }
+
+// Objects that leave the world hand their bookkeeping to the next to join: a static box joining
+// after a falling body left must stay a static box, and the body, back, must fall on from where
+// it was as a body of its own.
+TEST_F(PhysicsTest, AnObjectJoiningAfterAnotherLeftInheritsNothingOfIt) {
+    Ground();
+    GameObject* faller = Box("Faller", {3, 5, 0}, {1, 1, 1}, BodyKind::Dynamic);
+    Frames(10);
+    const float left = Y(faller);
+    ASSERT_LT(left, 5.f);
+    faller->SetActive(false);
+    GameObject* shelf = Box("Shelf", {-3, 2, 0}, {2, 0.2f, 2});  // joins in the faller's place
+    GameObject* dropped = Box("Dropped", {-3, 3, 0}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic);
+    Frames(60);
+    EXPECT_EQ(Y(shelf), 2.f) << "no body of the faller's";
+    EXPECT_NEAR(Y(dropped), 2.1f + 0.25f, 0.03f) << "the shelf is solid";
+    EXPECT_NEAR(Y(faller), left, 1e-6f) << "an inactive body does not move";
+    faller->SetActive(true);
+    Frames(60);
+    EXPECT_NEAR(Y(faller), 0.5f, 0.03f) << "back, it falls on to the ground";
+    EXPECT_EQ(Y(shelf), 2.f);
+}
