@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/controller.h"
 #include "engine/core/log.h"
 #include "engine/core/state_dump.h"
 #include "engine/core/time.h"
@@ -21,6 +22,13 @@ glm::quat UsableRotation(const glm::quat& q) {
     const float len2 = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
     if (!(len2 > 1e-12f)) return glm::quat(1, 0, 0, 0);
     return glm::normalize(q);
+}
+
+// A track path that leads to the animator's own object ("", "." and the like).
+bool NamesTheObjectItself(const std::string& path) {
+    for (char ch : path)
+        if (ch != '.' && ch != '/') return false;
+    return true;
 }
 
 }  // namespace
@@ -43,19 +51,39 @@ void EffectManager::Effect::Reset(GameObject* target, bool isFollowing, float ti
 void EffectManager::Effect::SetActive(bool active) {
     GameObject* obj = m_obj.Get();
     if (!obj) return;
-    if (Animator* animator = obj->GetComponent<Animator>()) {
+    Animator* animator = obj->GetComponent<Animator>();
+    bool posedOnlyParts = false;
+    if (animator) {
         // A step that runs no events and shows or hides nothing is undone by the second
-        // Rebind; an effect shows or goes away every few frames at a pushing plate. Such an
-        // effect going away is not posed at all: hidden, its parts show nothing, and the only
-        // way back is this call showing it, whose Rebind writes the very same start pose.
+        // Rebind; an effect shows or goes away every few frames at a pushing plate.
         const bool posesOnly = animator->StepOnlyPoses();
-        if (active || !posesOnly) animator->Rebind();
+        posedOnlyParts = posesOnly && PosesOnlyParts(*animator);
+        // Such an effect, when it poses only its parts (the caller places the effect itself),
+        // is rebound as it goes away and is shown again as it was left: hidden, nothing moves
+        // it or its parts, and a second Rebind would write the very same start pose (a war's
+        // first frame shows its effects as both sides walk out).
+        if (!(active && m_startPosed && posedOnlyParts)) animator->Rebind();
         if (!posesOnly) {
             animator->Update(Time::deltaTime());
             animator->Rebind();
         }
     }
+    m_startPosed = !active && posedOnlyParts;
     obj->SetActive(active);
+}
+
+bool EffectManager::Effect::PosesOnlyParts(Animator& animator) {
+    const AnimatorController* controller = animator.runtimeController();
+    if (controller != m_checkedController) {
+        m_checkedController = controller;
+        m_partsOnly = controller != nullptr;
+        if (controller)
+            for (const AnimatorLayer& layer : controller->layers())
+                for (const AnimatorState& state : layer.states)
+                    for (const ClipTrack& track : state.clip->tracks)
+                        if (NamesTheObjectItself(track.path)) m_partsOnly = false;
+    }
+    return m_partsOnly;
 }
 
 bool EffectManager::Effect::GetActive() const {

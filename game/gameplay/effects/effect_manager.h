@@ -34,6 +34,9 @@
 
 namespace td {
 
+class Animator;
+class AnimatorController;
+
 class EffectManager : public MngBase {
   public:
     // One effect object, owned by its template's list.
@@ -51,8 +54,8 @@ class EffectManager : public MngBase {
         // rotation and shows it.
         void Reset(GameObject* target, bool isFollowing, float time, const glm::quat& rotation, bool isGoto);
         // Restarts an animator on the object (rebind, advance one frame time, rebind), then shows or
-        // hides the object. An animator whose steps only write poses is rebound once when shown and
-        // left as it is when hidden (the next show poses it from the start).
+        // hides the object. An animator whose steps only write poses of the object's parts is
+        // rebound once, as the effect goes away, and shown again as it was left.
         void SetActive(bool active);
         bool GetActive() const;
         // Per-frame step: dies with its target (unless kept alive), or follows it.
@@ -66,7 +69,13 @@ class EffectManager : public MngBase {
         GameObject* target() const { return m_target.Get(); }
 
       private:
+        // True when no track of the animator's controller moves the effect's own object.
+        bool PosesOnlyParts(Animator& animator);
+
         bool m_isFollowing = false;
+        bool m_startPosed = false;  // hidden here just after a Rebind, untouched since
+        const AnimatorController* m_checkedController = nullptr;  // what m_partsOnly is for
+        bool m_partsOnly = false;
         Ref<GameObject> m_obj;
         Ref<GameObject> m_target;
         bool m_isGoto = false;

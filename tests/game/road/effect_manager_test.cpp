@@ -253,6 +253,19 @@ TEST_F(Effects, AReusedEffectPlaysBitForBitLikeAFreshOne) {
     }
 }
 
+// One whose clip moves the effect itself is put back to its clip's start each time it is shown,
+// wherever the caller placed it.
+TEST_F(Effects, AReusedEffectThatMovesItselfStartsFromItsClipAgain) {
+    const std::string moving = "Bundles/NewEffect/Prefab/fx_root";
+    GameObject* reused = Obj(fx->AddEffect({5, 0, 0}, moving, 0.5f, kNone, true));
+    ASSERT_NE(reused, nullptr);
+    EXPECT_EQ(reused->transform()->position(), glm::vec3(0, 1, 0));
+    RunUntilTime(1.0);
+    ASSERT_FALSE(reused->activeSelf());
+    ASSERT_EQ(Obj(fx->AddEffect({5, 0, 0}, moving, 0.5f, kNone, true)), reused);
+    EXPECT_EQ(reused->transform()->position(), glm::vec3(0, 1, 0));
+}
+
 TEST_F(Effects, APointEffectIsOnLayerZeroAndTakesTheRotation) {
     const int id = fx->AddEffect({0, 0, 0}, kTest, 1, kNone, true);
     EXPECT_EQ(Obj(id)->layer(), 0) << "the template is on layer 6";
