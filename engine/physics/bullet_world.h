@@ -321,9 +321,9 @@ class PhysicsWorld {
 
     std::unordered_map<uint64_t, std::unique_ptr<ObjectEntry>> m_byObject;
     std::vector<ObjectEntry*> m_entries;  // in the order objects joined: the step's fixed order
-    // Entries of objects that left, kept for the next to join: pooled figures leave and join by
-    // the dozen, and each fresh entry cost a few allocations.
-    std::vector<std::unique_ptr<ObjectEntry>> m_spareEntries;
+    // Entries of objects that left, with their places in m_byObject, kept for the next to join:
+    // pooled figures leave and join by the dozen, and each fresh entry cost a few allocations.
+    std::vector<std::unordered_map<uint64_t, std::unique_ptr<ObjectEntry>>::node_type> m_spareEntries;
     uint32_t m_nextSerial = 0;
     uint32_t m_layerMasks[32];
     glm::vec3 m_gravity{0, -9.81f, 0};

@@ -267,36 +267,39 @@ PhysicsWorld::~PhysicsWorld() {
 // ---- membership ----
 
 ObjectEntry* PhysicsWorld::EntryFor(GameObject* go) {
-    auto& slot = m_byObject[KeyOf(go->Handle())];
-    if (!slot) {
-        if (m_spareEntries.empty()) {
-            slot = std::make_unique<ObjectEntry>();
-        } else {
-            // As new, keeping only the room its lists had.
-            slot = std::move(m_spareEntries.back());
-            m_spareEntries.pop_back();
-            std::vector<Collider*> colliders = std::move(slot->colliders);
-            std::vector<std::unique_ptr<BodyRecord>> records = std::move(slot->records);
-            colliders.clear();
-            records.clear();
-            *slot = ObjectEntry{};
-            slot->colliders = std::move(colliders);
-            slot->records = std::move(records);
-        }
-        slot->go = go;
-        slot->handle = go->Handle();
-        m_entries.push_back(slot.get());
+    const uint64_t key = KeyOf(go->Handle());
+    if (auto found = m_byObject.find(key); found != m_byObject.end()) return found->second.get();
+    ObjectEntry* e = nullptr;
+    if (m_spareEntries.empty()) {
+        auto& slot = m_byObject[key];
+        slot = std::make_unique<ObjectEntry>();
+        e = slot.get();
+    } else {
+        // As new, keeping only the room its lists had.
+        auto node = std::move(m_spareEntries.back());
+        m_spareEntries.pop_back();
+        node.key() = key;
+        e = node.mapped().get();
+        std::vector<Collider*> colliders = std::move(e->colliders);
+        std::vector<std::unique_ptr<BodyRecord>> records = std::move(e->records);
+        colliders.clear();
+        records.clear();
+        *e = ObjectEntry{};
+        e->colliders = std::move(colliders);
+        e->records = std::move(records);
+        m_byObject.insert(std::move(node));
     }
-    return slot.get();
+    e->go = go;
+    e->handle = go->Handle();
+    m_entries.push_back(e);
+    return e;
 }
 
 void PhysicsWorld::ReleaseIfEmpty(ObjectEntry* e) {
     if (!e->colliders.empty() || e->rigidbody) return;
     TearDown(e);
     m_entries.erase(std::find(m_entries.begin(), m_entries.end(), e));
-    auto it = m_byObject.find(KeyOf(e->handle));
-    m_spareEntries.push_back(std::move(it->second));
-    m_byObject.erase(it);
+    m_spareEntries.push_back(m_byObject.extract(KeyOf(e->handle)));
 }
 
 void PhysicsWorld::Attach(Collider* c) {
