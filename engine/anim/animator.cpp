@@ -51,25 +51,8 @@ const AnimatorController* Animator::runtimeController() {
     return m_controller.get();
 }
 
+
 namespace {
-// std::string's == calls the C library's memcmp, which costs more than comparing an asset
-// path of a few dozen characters here, once per animator and frame.
-bool SameText(const std::string& a, const std::string& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    auto sameWord = [&](size_t at) {
-        uint64_t u, v;
-        std::memcpy(&u, x + at, 8);
-        std::memcpy(&v, y + at, 8);
-        return u == v;
-    };
-    if (n < 8) return std::equal(x, x + n, y);
-    for (size_t i = 0; i + 8 < n; i += 8)
-        if (!sameWord(i)) return false;
-    return sameWord(n - 8);  // the last eight, overlapping the words before
-}
 // a + (b - a) * f, what the track loop's blend of two samples works out, one lane a component:
 // the same subtraction, product and sum for each, each rounded on its own as there (no fused
 // multiply-add), in a few instructions instead of a dozen. A spark writes some forty a frame.
@@ -90,12 +73,7 @@ glm::vec4 BlendSamples(const glm::vec4& a, const glm::vec4& b, float f) { return
 #endif
 }  // namespace
 
-bool Animator::EnsureController() {
-    // Checked every advance, as the game may set `controller` at any time.
-    if (m_controller && m_pathIsControllers
-            ? SameText(controller, m_controller->path)
-            : SameText(m_loadedPath, controller) && (m_controller || m_loadFailed))
-        return m_controller != nullptr;
+bool Animator::LoadController() {
     m_loadedPath = controller;
     m_loadFailed = false;
     std::shared_ptr<const AnimatorController> ctrl;
@@ -309,7 +287,7 @@ void Animator::Advance(float dt) {
             float leftover = 0;
             StepResult r = StepClip(*st.clip, st.loop, l.cursor, seconds * st.speed / st.clip->length,
                                     &leftover, events);
-            eventStates.resize(events.size(), l.state);
+            if (eventStates.size() != events.size()) eventStates.resize(events.size(), l.state);
             // A one-shot state hands over to its follower with the time it did not use (a
             // bounded chain per step, so states that follow each other cannot spin). Its end
             // pose is written first: what it leaves on properties the follower does not

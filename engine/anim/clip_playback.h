@@ -36,8 +36,12 @@ enum class StepResult { Running, Ended };
 // A clip that does not loop stops at 1 and reports Ended with the unused part in *leftover.
 // At most kMaxPassesPerStep passes of a looping clip fire their events in one step.
 inline constexpr int kMaxPassesPerStep = 64;
-StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& cursor, float du, float* leftover,
-                    std::vector<const ClipEvent*>& events);
+// Inline for its commonest case (a step within the pass of a clip without events: most steps of
+// a crowd); the rest is StepClipAcross.
+inline StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& cursor, float du, float* leftover,
+                           std::vector<const ClipEvent*>& events);
+StepResult StepClipAcross(const ClipData& clip, bool loop, ClipCursor& cursor, float du, float* leftover,
+                          std::vector<const ClipEvent*>& events);
 
 // What one track writes to, found by its path from the animated object.
 struct TrackBinding {
@@ -82,6 +86,19 @@ inline bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 }  // namespace detail
+
+inline StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& c, float du, float* leftover,
+                           std::vector<const ClipEvent*>& events) {
+    if (!(du > 0)) du = 0;
+    const float end = c.u + du;
+    if (end < 1.f && clip.events.empty()) {
+        if (leftover) *leftover = 0;
+        c.u = end;
+        c.fresh = false;
+        return StepResult::Running;
+    }
+    return StepClipAcross(clip, loop, c, du, leftover, events);
+}
 
 inline bool WriteTrack(const ClipTrack& track, TrackBinding& b, Object* target, float u) {
     const glm::vec4 v = track.Sample(u, b.key);
