@@ -52,27 +52,6 @@ const AnimatorController* Animator::runtimeController() {
 }
 
 
-namespace {
-// a + (b - a) * f, what the track loop's blend of two samples works out, one lane a component:
-// the same subtraction, product and sum for each, each rounded on its own as there (no fused
-// multiply-add), in a few instructions instead of a dozen. A spark writes some forty a frame.
-#if defined(__GNUC__) || defined(__clang__)
-glm::vec4 BlendSamples(const glm::vec4& a, const glm::vec4& b, float f) {
-    typedef float Lanes __attribute__((vector_size(16)));
-    static_assert(sizeof(glm::vec4) == sizeof(Lanes));
-    Lanes x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    const Lanes r = x + (y - x) * f;
-    glm::vec4 out;
-    std::memcpy(&out, &r, sizeof out);
-    return out;
-}
-#else
-glm::vec4 BlendSamples(const glm::vec4& a, const glm::vec4& b, float f) { return a + (b - a) * f; }
-#endif
-}  // namespace
-
 bool Animator::LoadController() {
     m_loadedPath = controller;
     m_loadFailed = false;
@@ -237,7 +216,7 @@ void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& b
     // is shown or hidden on the way.
     const size_t trackCount = clip.tracks.size();
     const glm::vec4* rowB = rowA + trackCount;
-    auto at = [&](uint32_t i) { return BlendSamples(rowA[i], rowB[i], blend); };
+    auto at = [&](uint32_t i) { return BlendKeys(rowA[i], rowB[i], blend); };
     constexpr uint32_t none = ClipData::kNoTrack;
     for (const ClipData::BakedWrite& w : clip.bakedWrites) {
         TrackBinding& b = bindings[w.track];

@@ -106,21 +106,22 @@ inline bool WriteTrack(const ClipTrack& track, TrackBinding& b, Object* target, 
     // often it does) is not written again. A changing value is written without reading the
     // transform first, as that read would cost more than the write.
     const bool constant = track.keys.size() == 1;
-    auto write = [&](glm::vec3 (Transform::*get)() const, void (Transform::*set)(const glm::vec3&)) {
-        auto* t = static_cast<Transform*>(target);
-        const glm::vec3 value(v);
-        if (!constant || !detail::SameBits((t->*get)(), value)) (t->*set)(value);
-    };
     switch (track.property) {
-        case TrackProperty::Position:
-            write(&Transform::localPosition, &Transform::SetLocalPosition);
+        case TrackProperty::Position: {
+            auto* t = static_cast<Transform*>(target);
+            const glm::vec3 value(v);
+            if (!constant || !detail::SameBits(t->localPosition(), value)) t->SetLocalPosition(value);
             break;
+        }
         case TrackProperty::Rotation:
             static_cast<Transform*>(target)->SetLocalEulerAngles(glm::vec3(v));
             break;
-        case TrackProperty::Scale:
-            write(&Transform::localScale, &Transform::SetLocalScale);
+        case TrackProperty::Scale: {
+            auto* t = static_cast<Transform*>(target);
+            const glm::vec3 value(v);
+            if (!constant || !detail::SameBits(t->localScale(), value)) t->SetLocalScale(value);
             break;
+        }
         case TrackProperty::Active:
             if (auto* go = static_cast<GameObject*>(HandleTable::Resolve(b.object))) {
                 const bool show = v.x > 0.5f;
