@@ -251,6 +251,21 @@ void Animator::Advance(float dt) {
     const AnimatorController* const ctrl = m_controller.get();
     auto changed = [&] { return keep && (!HandleTable::Resolve(self) || m_controller != keep); };
     const float scaled = (std::isfinite(dt) && dt > 0 ? dt : 0) * (speed > 0 ? speed : 0);
+    if (ctrl->layers().size() == 1) {
+        // Most animators (a crowd's, an effect's): one layer whose step stays within the pass of
+        // a clip without events. What the loop below does then: step, write the pose, no more.
+        LayerState& l = m_layers[0];
+        const AnimatorState& st = ctrl->layers()[0].states[size_t(l.state)];
+        float du = scaled * st.speed / st.clip->length;
+        if (!(du > 0)) du = 0;
+        const float end = l.cursor.u + du;
+        if (end < 1.f && st.clip->events.empty()) {
+            l.cursor.u = end;
+            l.cursor.fresh = false;
+            WritePose(0, l.state, end, keep);
+            return;
+        }
+    }
     std::vector<const ClipEvent*> events;
     std::vector<int> eventStates;  // the state each event belongs to, for its log line
     for (size_t li = 0; li < ctrl->layers().size(); ++li) {
