@@ -228,8 +228,8 @@ void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& b
             if (b.color) b.color->SetColor(at(w.track));
             continue;
         }
-        glm::vec3 p, s;
-        glm::quat q;
+        glm::vec3 p(0), s(1);
+        glm::quat q(1, 0, 0, 0);
         if (w.position != none) p = glm::vec3(at(w.position));
         if (w.rotation != none) {
             const glm::vec4 v = at(w.rotation);

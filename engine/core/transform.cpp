@@ -72,13 +72,6 @@ void Transform::SetLocalScale(const glm::vec3& s) {
     ++m_version;
     ++s_poseEpoch;
 }
-void Transform::SetLocalPose(const glm::vec3* p, const glm::quat* q, const glm::vec3* s) {
-    if (p) m_localPosition = *p;
-    if (q) m_localRotation = glm::normalize(*q);
-    if (s) m_localScale = *s;
-    ++m_version;
-    ++s_poseEpoch;
-}
 
 Transform* Transform::parent() const {
     GameObject* p = gameObject() ? gameObject()->m_parent : nullptr;

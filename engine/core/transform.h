@@ -30,7 +30,14 @@ public:
     void SetLocalEulerAngles(const glm::vec3& e) { SetLocalRotation(EulerToQuat(e)); }
     // Sets those of the three local values that are given, as their setters would, as one change
     // (an animation writing a part's position, rotation and scale).
-    void SetLocalPose(const glm::vec3* p, const glm::quat* q, const glm::vec3* s);
+    // Inline: an effect's animator writes a dozen parts' poses a frame through it.
+    void SetLocalPose(const glm::vec3* p, const glm::quat* q, const glm::vec3* s) {
+        if (p) m_localPosition = *p;
+        if (q) m_localRotation = glm::normalize(*q);
+        if (s) m_localScale = *s;
+        ++m_version;
+        ++s_poseEpoch;
+    }
 
     glm::vec3 position() const;
     glm::quat rotation() const;
