@@ -51,33 +51,8 @@ const AnimatorController* Animator::runtimeController() {
     return m_controller.get();
 }
 
-namespace {
-// std::string's == calls the C library's memcmp, which costs more than comparing an asset
-// path of a few dozen characters here, once per animator and frame.
-bool SameText(const std::string& a, const std::string& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    auto sameWord = [&](size_t at) {
-        uint64_t u, v;
-        std::memcpy(&u, x + at, 8);
-        std::memcpy(&v, y + at, 8);
-        return u == v;
-    };
-    if (n < 8) return std::equal(x, x + n, y);
-    for (size_t i = 0; i + 8 < n; i += 8)
-        if (!sameWord(i)) return false;
-    return sameWord(n - 8);  // the last eight, overlapping the words before
-}
-}  // namespace
 
-bool Animator::EnsureController() {
-    // Checked every advance, as the game may set `controller` at any time.
-    if (m_controller && m_pathIsControllers
-            ? SameText(controller, m_controller->path)
-            : SameText(m_loadedPath, controller) && (m_controller || m_loadFailed))
-        return m_controller != nullptr;
+bool Animator::LoadController() {
     m_loadedPath = controller;
     m_loadFailed = false;
     std::shared_ptr<const AnimatorController> ctrl;
@@ -241,7 +216,7 @@ void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& b
     // is shown or hidden on the way.
     const size_t trackCount = clip.tracks.size();
     const glm::vec4* rowB = rowA + trackCount;
-    auto at = [&](uint32_t i) { return rowA[i] + (rowB[i] - rowA[i]) * blend; };
+    auto at = [&](uint32_t i) { return BlendKeys(rowA[i], rowB[i], blend); };
     constexpr uint32_t none = ClipData::kNoTrack;
     for (const ClipData::BakedWrite& w : clip.bakedWrites) {
         TrackBinding& b = bindings[w.track];
@@ -253,8 +228,8 @@ void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& b
             if (b.color) b.color->SetColor(at(w.track));
             continue;
         }
-        glm::vec3 p, s;
-        glm::quat q;
+        glm::vec3 p(0), s(1);
+        glm::quat q(1, 0, 0, 0);
         if (w.position != none) p = glm::vec3(at(w.position));
         if (w.rotation != none) {
             const glm::vec4 v = at(w.rotation);
@@ -276,6 +251,21 @@ void Animator::Advance(float dt) {
     const AnimatorController* const ctrl = m_controller.get();
     auto changed = [&] { return keep && (!HandleTable::Resolve(self) || m_controller != keep); };
     const float scaled = (std::isfinite(dt) && dt > 0 ? dt : 0) * (speed > 0 ? speed : 0);
+    if (ctrl->layers().size() == 1) {
+        // Most animators (a crowd's, an effect's): one layer whose step stays within the pass of
+        // a clip without events. What the loop below does then: step, write the pose, no more.
+        LayerState& l = m_layers[0];
+        const AnimatorState& st = ctrl->layers()[0].states[size_t(l.state)];
+        float du = scaled * st.speed / st.clip->length;
+        if (!(du > 0)) du = 0;
+        const float end = l.cursor.u + du;
+        if (end < 1.f && st.clip->events.empty()) {
+            l.cursor.u = end;
+            l.cursor.fresh = false;
+            WritePose(0, l.state, end, keep);
+            return;
+        }
+    }
     std::vector<const ClipEvent*> events;
     std::vector<int> eventStates;  // the state each event belongs to, for its log line
     for (size_t li = 0; li < ctrl->layers().size(); ++li) {
@@ -291,7 +281,7 @@ void Animator::Advance(float dt) {
             float leftover = 0;
             StepResult r = StepClip(*st.clip, st.loop, l.cursor, seconds * st.speed / st.clip->length,
                                     &leftover, events);
-            eventStates.resize(events.size(), l.state);
+            if (eventStates.size() != events.size()) eventStates.resize(events.size(), l.state);
             // A one-shot state hands over to its follower with the time it did not use (a
             // bounded chain per step, so states that follow each other cannot spin). Its end
             // pose is written first: what it leaves on properties the follower does not

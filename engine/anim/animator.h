@@ -20,7 +20,9 @@
 // - Deactivating the animator's object resets it to the default states (time 0), like
 //   Rebind without writing the pose; disabling only the component keeps its state.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -89,7 +91,32 @@ class Animator : public Component {
         ClipCursor cursor;
         unsigned serial = 0;  // bumped by every Play/Rebind/reset: pending events then drop
     };
-    bool EnsureController();
+    // Whether `controller` still names the controller installed (checked every advance, as the
+    // game may set it at any time); inline, the rest (loading another) is not.
+    bool EnsureController() { return ControllerCurrent() ? m_controller != nullptr : LoadController(); }
+    bool ControllerCurrent() const {
+        return m_controller && m_pathIsControllers ? SameText(controller, m_controller->path)
+                                                   : SameText(m_loadedPath, controller) && (m_controller || m_loadFailed);
+    }
+    // std::string's == calls the C library's memcmp, which costs more than comparing an asset
+    // path of a few dozen characters here, once per animator and frame.
+    static bool SameText(const std::string& a, const std::string& b) {
+        const size_t n = a.size();
+        if (n != b.size()) return false;
+        const char* x = a.data();
+        const char* y = b.data();
+        auto sameWord = [&](size_t at) {
+            uint64_t u, v;
+            std::memcpy(&u, x + at, 8);
+            std::memcpy(&v, y + at, 8);
+            return u == v;
+        };
+        if (n < 8) return std::equal(x, x + n, y);
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (!sameWord(i)) return false;
+        return sameWord(n - 8);  // the last eight, overlapping the words before
+    }
+    bool LoadController();
     void Install(std::shared_ptr<const AnimatorController> ctrl);
     void ResetLayers();
     void Advance(float dt);

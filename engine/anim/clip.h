@@ -6,6 +6,7 @@
 // in seconds is the clip's `length`. docs/animation.md is the file format.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <glm/vec4.hpp>
 #include <memory>
 #include <string>
@@ -48,6 +49,25 @@ struct ClipTrack {
     size_t KeyAfter(float t) const;
 };
 
+// a + (b - a) * f, one lane a component: the same subtraction, product and sum for each as
+// glm's, each rounded on its own (no fused multiply-add), in a few instructions instead of a
+// dozen. Every blend of two keys or two baked samples goes through it, so they stay equal.
+#if defined(__GNUC__) || defined(__clang__)
+inline glm::vec4 BlendKeys(const glm::vec4& a, const glm::vec4& b, float f) {
+    typedef float Lanes __attribute__((vector_size(16)));
+    static_assert(sizeof(glm::vec4) == sizeof(Lanes));
+    Lanes x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    const Lanes r = x + (y - x) * f;
+    glm::vec4 out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
+#else
+inline glm::vec4 BlendKeys(const glm::vec4& a, const glm::vec4& b, float f) { return a + (b - a) * f; }
+#endif
+
 inline glm::vec4 ClipTrack::ValueAt(size_t after, float t) const {
     if (after == 0) return keys.front().value;
     if (after == keys.size()) return keys.back().value;
@@ -55,7 +75,7 @@ inline glm::vec4 ClipTrack::ValueAt(size_t after, float t) const {
     const ClipKey& b = keys[after];
     if (interpolation == KeyInterpolation::Step) return a.value;
     float f = (t - a.t) / (b.t - a.t);  // b.t > t >= a.t
-    return a.value + (b.value - a.value) * f;
+    return BlendKeys(a.value, b.value, f);
 }
 
 inline glm::vec4 ClipTrack::Sample(float t, uint32_t& key) const {

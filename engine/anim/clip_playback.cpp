@@ -39,17 +39,11 @@ void Collect(const ClipData& clip, float lo, float hi, bool inclusive, std::vect
 }
 }  // namespace
 
-StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& c, float du, float* leftover,
-                    std::vector<const ClipEvent*>& events) {
+StepResult StepClipAcross(const ClipData& clip, bool loop, ClipCursor& c, float du, float* leftover,
+                          std::vector<const ClipEvent*>& events) {
     if (!(du > 0)) du = 0;
     if (leftover) *leftover = 0;
     float end = c.u + du;
-    if (end < 1.f && clip.events.empty()) {
-        // Within the pass and nothing to collect: most steps of a crowd.
-        c.u = end;
-        c.fresh = false;
-        return StepResult::Running;
-    }
     if (loop) {
         if (end >= 1.f + kMaxPassesPerStep) {
             // A step far longer than the clip (a hitch, or a tiny clip): the passes beyond the

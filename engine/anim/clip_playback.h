@@ -36,8 +36,12 @@ enum class StepResult { Running, Ended };
 // A clip that does not loop stops at 1 and reports Ended with the unused part in *leftover.
 // At most kMaxPassesPerStep passes of a looping clip fire their events in one step.
 inline constexpr int kMaxPassesPerStep = 64;
-StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& cursor, float du, float* leftover,
-                    std::vector<const ClipEvent*>& events);
+// Inline for its commonest case (a step within the pass of a clip without events: most steps of
+// a crowd); the rest is StepClipAcross.
+inline StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& cursor, float du, float* leftover,
+                           std::vector<const ClipEvent*>& events);
+StepResult StepClipAcross(const ClipData& clip, bool loop, ClipCursor& cursor, float du, float* leftover,
+                          std::vector<const ClipEvent*>& events);
 
 // What one track writes to, found by its path from the animated object.
 struct TrackBinding {
@@ -83,27 +87,41 @@ inline bool SameBits(const T& a, const T& b) {
 }
 }  // namespace detail
 
+inline StepResult StepClip(const ClipData& clip, bool loop, ClipCursor& c, float du, float* leftover,
+                           std::vector<const ClipEvent*>& events) {
+    if (!(du > 0)) du = 0;
+    const float end = c.u + du;
+    if (end < 1.f && clip.events.empty()) {
+        if (leftover) *leftover = 0;
+        c.u = end;
+        c.fresh = false;
+        return StepResult::Running;
+    }
+    return StepClipAcross(clip, loop, c, du, leftover, events);
+}
+
 inline bool WriteTrack(const ClipTrack& track, TrackBinding& b, Object* target, float u) {
     const glm::vec4 v = track.Sample(u, b.key);
     // A one-key track writes the same value every frame: a transform still holding it (most
     // often it does) is not written again. A changing value is written without reading the
     // transform first, as that read would cost more than the write.
     const bool constant = track.keys.size() == 1;
-    auto write = [&](glm::vec3 (Transform::*get)() const, void (Transform::*set)(const glm::vec3&)) {
-        auto* t = static_cast<Transform*>(target);
-        const glm::vec3 value(v);
-        if (!constant || !detail::SameBits((t->*get)(), value)) (t->*set)(value);
-    };
     switch (track.property) {
-        case TrackProperty::Position:
-            write(&Transform::localPosition, &Transform::SetLocalPosition);
+        case TrackProperty::Position: {
+            auto* t = static_cast<Transform*>(target);
+            const glm::vec3 value(v);
+            if (!constant || !detail::SameBits(t->localPosition(), value)) t->SetLocalPosition(value);
             break;
+        }
         case TrackProperty::Rotation:
             static_cast<Transform*>(target)->SetLocalEulerAngles(glm::vec3(v));
             break;
-        case TrackProperty::Scale:
-            write(&Transform::localScale, &Transform::SetLocalScale);
+        case TrackProperty::Scale: {
+            auto* t = static_cast<Transform*>(target);
+            const glm::vec3 value(v);
+            if (!constant || !detail::SameBits(t->localScale(), value)) t->SetLocalScale(value);
             break;
+        }
         case TrackProperty::Active:
             if (auto* go = static_cast<GameObject*>(HandleTable::Resolve(b.object))) {
                 const bool show = v.x > 0.5f;

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "engine/anim/animation_system.h"
@@ -320,6 +321,15 @@ void TweenSystem::Step(float dt) {
     m_stepping = true;
     const size_t n = m_slots.size();
     for (uint32_t i = 1; i < n; ++i) {
+        // Free slots come in long runs (a formation's tweens done): eight at a time.
+        if ((i & 7) == 0 && size_t(i) + 8 <= n) {
+            uint64_t eight;
+            std::memcpy(&eight, m_used.data() + i, sizeof eight);
+            if (eight == 0) {
+                i += 7;
+                continue;
+            }
+        }
         if (!m_used[i]) continue;
         Data& d = m_slots[i];
         if (d.bornStep == m_step) continue;

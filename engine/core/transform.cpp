@@ -72,13 +72,6 @@ void Transform::SetLocalScale(const glm::vec3& s) {
     ++m_version;
     ++s_poseEpoch;
 }
-void Transform::SetLocalPose(const glm::vec3* p, const glm::quat* q, const glm::vec3* s) {
-    if (p) m_localPosition = *p;
-    if (q) m_localRotation = glm::normalize(*q);
-    if (s) m_localScale = *s;
-    ++m_version;
-    ++s_poseEpoch;
-}
 
 Transform* Transform::parent() const {
     GameObject* p = gameObject() ? gameObject()->m_parent : nullptr;
@@ -97,9 +90,8 @@ uint64_t g_poseStamp = 0;
 float SafeInverse(float s) { return std::abs(s) < 1e-12f ? 0.f : 1.f / s; }
 }  // namespace
 
-const Transform::Pose& Transform::WorldPose() const {
+const Transform::Pose& Transform::CheckPose() const {
     Pose& w = m_pose;
-    if (w.epoch == s_poseEpoch) return w;
     const Transform* p = parent();
     const Pose* up = p ? &p->WorldPose() : nullptr;
     w.epoch = s_poseEpoch;
@@ -170,19 +162,6 @@ glm::mat4 Transform::localToWorldMatrix() const {
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
-
-glm::vec3 Transform::position() const { return WorldPose().origin; }
-
-glm::quat Transform::rotation() const { return WorldPose().rotation; }
-
-glm::vec3 Transform::lossyScale() const { return WorldPose().scale; }
-
-void Transform::GetWorldPose(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
-    const Pose& w = WorldPose();
-    position = w.origin;
-    rotation = w.rotation;
-    scale = w.scale;
-}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     const Pose& w = WorldPose();

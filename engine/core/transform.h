@@ -30,14 +30,27 @@ public:
     void SetLocalEulerAngles(const glm::vec3& e) { SetLocalRotation(EulerToQuat(e)); }
     // Sets those of the three local values that are given, as their setters would, as one change
     // (an animation writing a part's position, rotation and scale).
-    void SetLocalPose(const glm::vec3* p, const glm::quat* q, const glm::vec3* s);
+    // Inline: an effect's animator writes a dozen parts' poses a frame through it.
+    void SetLocalPose(const glm::vec3* p, const glm::quat* q, const glm::vec3* s) {
+        if (p) m_localPosition = *p;
+        if (q) m_localRotation = glm::normalize(*q);
+        if (s) m_localScale = *s;
+        ++m_version;
+        ++s_poseEpoch;
+    }
 
-    glm::vec3 position() const;
-    glm::quat rotation() const;
+    // Inline: a pose checked since the last change of any transform is read without a call.
+    glm::vec3 position() const { return WorldPose().origin; }
+    glm::quat rotation() const { return WorldPose().rotation; }
     glm::vec3 eulerAngles() const { return QuatToEuler(rotation()); }
-    glm::vec3 lossyScale() const;
+    glm::vec3 lossyScale() const { return WorldPose().scale; }
     // position(), rotation() and lossyScale() in one read.
-    void GetWorldPose(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
+    void GetWorldPose(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+        const Pose& w = WorldPose();
+        position = w.origin;
+        rotation = w.rotation;
+        scale = w.scale;
+    }
     void SetPosition(const glm::vec3& p);
     void SetRotation(const glm::quat& q);
     void SetEulerAngles(const glm::vec3& e) { SetRotation(EulerToQuat(e)); }
@@ -115,7 +128,9 @@ private:
         glm::vec3 inverseOffset{0};
         uint64_t inverseStamp = 0;
     };
-    const Pose& WorldPose() const;
+    const Pose& WorldPose() const { return m_pose.epoch == s_poseEpoch ? m_pose : CheckPose(); }
+    // WorldPose when the pose was last checked before the latest change: walks up the chain.
+    const Pose& CheckPose() const;
     // Works the pose out anew from the local values and the parent's pose `up` (just checked;
     // null without a parent), leaving its epoch as it is.
     void StorePose(const Transform* parent, const Pose* up) const;

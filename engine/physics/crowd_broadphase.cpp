@@ -6,17 +6,6 @@ namespace td {
 
 namespace {
 
-// Pairs the proxy with every other proxy whose leaf the walk reaches. A walking figure meets
-// the same ground again and again: a pair already there is not filtered again.
-struct PairAdder : btDbvt::ICollide {
-    btHashedOverlappingPairCache* cache = nullptr;
-    btBroadphaseProxy* self = nullptr;
-    void Process(const btDbvtNode* leaf) override {
-        auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
-        if (other != self && !cache->findPair(self, other)) cache->addOverlappingPair(self, other);
-    }
-};
-
 // Hands every proxy the walk reaches to a broadphase callback (it makes the exact test).
 struct Visitor : btDbvt::ICollide {
     btBroadphaseAabbCallback* callback = nullptr;
@@ -27,6 +16,40 @@ struct Collector : btDbvt::ICollide {
     std::vector<btDbvtProxy*>* proxies = nullptr;
     void Process(const btDbvtNode* leaf) override { proxies->push_back(static_cast<btDbvtProxy*>(leaf->data)); }
 };
+
+// Calls visit(leaf) for every leaf of the tree under `root` whose volume overlaps `volume`, in
+// the order btDbvt::collideTV reaches them (the same stack: the second child is looked at
+// first), so pairs join the cache in the same order. Inline with the caller's visitor and a
+// stack of its own: a moving body's pair search walks the main tree and the crowds every time
+// it leaves its leaf, and the virtual call per leaf and Bullet's growable stack cost about as
+// much as the overlap tests.
+template <class Visit>
+void WalkOverlaps(const btDbvtNode* root, const btDbvtVolume& query, Visit&& visit) {
+    if (!root) return;
+    const btDbvtVolume volume = query;  // as collideTV: the box as it was when the walk began
+    constexpr size_t kFixed = 128;
+    const btDbvtNode* fixed[kFixed];
+    std::vector<const btDbvtNode*> spill;  // only for a tree deeper than any the game builds
+    const btDbvtNode** stack = fixed;
+    size_t capacity = kFixed, size = 0;
+    stack[size++] = root;
+    do {
+        const btDbvtNode* n = stack[--size];
+        if (!Intersect(n->volume, volume)) continue;
+        if (n->isinternal()) {
+            if (size + 2 > capacity) {
+                spill.assign(stack, stack + size);
+                spill.resize(capacity * 2);
+                stack = spill.data();
+                capacity = spill.size();
+            }
+            stack[size++] = n->childs[0];
+            stack[size++] = n->childs[1];
+        } else {
+            visit(n);
+        }
+    } while (size > 0);
+}
 
 bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) {
     return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
@@ -139,13 +162,19 @@ void CrowdBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVe
 }
 
 void CrowdBroadphase::FindPairs(btDbvtProxy* proxy, const btDbvtVolume& volume, int ownLayer) {
-    PairAdder add;
-    add.cache = &m_cache;
-    add.self = proxy;
+    btHashedOverlappingPairCache* cache = &m_cache;
+    // A walking figure meets the same ground again and again: a pair already there is not
+    // filtered again.
+    auto add = [cache, proxy](const btDbvtNode* leaf) {
+        auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
+        if (other != proxy && !cache->findPair(proxy, other)) cache->addOverlappingPair(proxy, other);
+    };
     if (ownLayer >= 0)  // Bullet's broadphase finds the pairs of its own proxies itself
-        for (btDbvt& set : m_main.m_sets)
-            if (set.m_root) set.collideTV(set.m_root, volume, add);
-    QueryCrowds(volume, ownLayer, ~0u, add);
+        for (btDbvt& set : m_main.m_sets) WalkOverlaps(set.m_root, volume, add);
+    uint32_t walk = m_crowdLayers;
+    if (ownLayer >= 0) walk &= ~(1u << ownLayer);
+    // Lowest layer first, as QueryCrowds goes.
+    for (; walk; walk &= walk - 1) WalkOverlaps(m_crowds[__builtin_ctz(walk)].m_root, volume, add);
 }
 
 void CrowdBroadphase::QueryCrowds(const btDbvtVolume& volume, int skipLayer, uint32_t layers,
@@ -153,10 +182,8 @@ void CrowdBroadphase::QueryCrowds(const btDbvtVolume& volume, int skipLayer, uin
     uint32_t walk = m_crowdLayers & layers;
     if (skipLayer >= 0) walk &= ~(1u << skipLayer);
     // Lowest layer first, as a walk over all 32 would go.
-    for (; walk; walk &= walk - 1) {
-        const btDbvt& tree = m_crowds[__builtin_ctz(walk)];
-        tree.collideTV(tree.m_root, volume, collide);
-    }
+    for (; walk; walk &= walk - 1)
+        WalkOverlaps(m_crowds[__builtin_ctz(walk)].m_root, volume, [&](const btDbvtNode* leaf) { collide.Process(leaf); });
 }
 
 void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,

@@ -1,6 +1,7 @@
 #include "game/gameplay/autopilot/road_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/mat4x4.hpp>
 
@@ -30,13 +31,15 @@ struct Box2 {
     }
 };
 
-std::vector<glm::vec3> Corners(const BoxCollider* box) {
+// The box's eight corners in the world. Kept on the stack: the animated hazards' boxes are
+// looked at every frame.
+std::array<glm::vec3, 8> Corners(const BoxCollider* box) {
     glm::mat4 m = box->transform()->localToWorldMatrix();
-    std::vector<glm::vec3> out;
+    std::array<glm::vec3, 8> out;
     glm::vec3 h = box->size * 0.5f;
     for (int i = 0; i < 8; ++i) {
         glm::vec3 c = box->center + glm::vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
-        out.push_back(glm::vec3(m * glm::vec4(c, 1)));
+        out[size_t(i)] = glm::vec3(m * glm::vec4(c, 1));
     }
     return out;
 }

@@ -264,6 +264,27 @@ void RunFeedback::Tick(float dt, Camera* eye) {
     Transform* eyeT = eye ? eye->transform() : nullptr;
     glm::quat facing = eyeT ? eyeT->rotation() : glm::quat(1, 0, 0, 0);
 
+    // Every floating value and label turns to the eye, as SetRotation(facing) would turn it; they
+    // share a parent (the feedback's root), so the local rotation that does so is worked out
+    // once for as long as that parent's pose stays the same.
+    const Transform* facedParent = nullptr;
+    uint64_t facedStamp = 0;
+    glm::quat localFacing;
+    auto face = [&](Transform* t) {
+        Transform* par = t->parent();
+        if (!par) {
+            t->SetLocalRotation(facing);
+            return;
+        }
+        const uint64_t stamp = par->worldStamp();
+        if (par != facedParent || stamp != facedStamp) {
+            localFacing = glm::inverse(par->rotation()) * facing;
+            facedParent = par;
+            facedStamp = stamp;
+        }
+        t->SetLocalRotation(localFacing);
+    };
+
     // Floating values: up, a little larger, then gone.
     for (auto& f : m_floaters) {
         GameObject* go = f.obj.Get();
@@ -273,7 +294,7 @@ void RunFeedback::Tick(float dt, Camera* eye) {
         float size = go->transform()->localScale().x;
         go->transform()->SetPosition(go->transform()->position() +
                                      glm::vec3(0, kRise * size * dt / kFloatSeconds, 0));
-        go->transform()->SetRotation(facing);
+        face(go->transform());
         // Nothing shows, hides or adds a glyph of a floating value until it is put away.
         if (go->activeInHierarchy()) {
             const float alpha = t < 0.6f ? 1.f : 1.f - (t - 0.6f) / 0.4f;
@@ -291,7 +312,7 @@ void RunFeedback::Tick(float dt, Camera* eye) {
     });
 
     for (Label& l : m_labels)
-        if (GameObject* go = l.obj.Get(); go && go->activeSelf()) go->transform()->SetRotation(facing);
+        if (GameObject* go = l.obj.Get(); go && go->activeSelf()) face(go->transform());
 
     // The flash: a tinted pane just in front of the eye.
     m_flashAge += dt;

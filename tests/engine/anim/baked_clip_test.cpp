@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +133,29 @@ TEST_F(BakedClipTest, AllBakedClipWritesWhatTheTrackLoopWrites) {
     c.animator->Play("play", 0, 0.5f);
     world.Tick(0);
     EXPECT_EQ(c.body->transform()->localPosition(), PoseAt(world, a, tintA, 0.5f).position);
+}
+
+// Blending two keys four components at once gives glm's a + (b - a) * f bit for bit, for the
+// awkward values too (a negative zero, a denormal, an overflow, a NaN, the ends of the blend).
+TEST(BlendKeys, IsGlmsBlendBitForBit) {
+    const float nan = std::nanf("");
+    struct Case {
+        glm::vec4 a, b;
+        float f;
+    };
+    const Case cases[] = {
+        {{0, 0.12f, 0, 1}, {0, 0.1328f, 0, 1}, 0.37f},
+        {{-0.f, 1e-40f, 3e38f, -2.5f}, {0.f, -1e-40f, -3e38f, 7.25f}, 0.5f},
+        {{1, 2, 3, 4}, {5, 6, 7, 8}, 0.f},
+        {{1, 2, 3, 4}, {5, 6, 7, 8}, 1.f},
+        {{nan, 1, -1, 0}, {0, nan, 1e-7f, -0.f}, 0.999f},
+        {{0.152f, 0.176f, 0.128f, 0}, {-0.9f, 1.3f, 77.1f, 1e9f}, 1.f / 48},
+    };
+    for (const Case& c : cases) {
+        const glm::vec4 want = c.a + (c.b - c.a) * c.f;
+        const glm::vec4 got = td::BlendKeys(c.a, c.b, c.f);
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << c.f;
+    }
 }
 
 TEST_F(BakedClipTest, ABadBakeIsRejected) {

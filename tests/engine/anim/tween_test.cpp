@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -287,3 +289,23 @@ TEST_F(TweenTest, CallbacksMayKillAndMakeTweensWhileTweensAdvance) {
 }
 
 }  // namespace
+
+// Tweens left among long runs of finished ones (a formation's tweens done) still run: the first
+// and last slots, one between two runs of free slots and one in the last few slots.
+TEST_F(TweenTest, TweensAmongFreedSlotsStillRun) {
+    std::vector<Transform*> things;
+    std::vector<TweenHandle> tweens;
+    for (int i = 0; i < 43; ++i) {
+        things.push_back(MakeTransform());
+        tweens.push_back(Tween::MoveLocalX(things.back(), 1, 1).SetEase(Ease::Linear));
+    }
+    const std::vector<size_t> kept = {0, 17, 40, 42};
+    for (size_t i = 0; i < tweens.size(); ++i)
+        if (std::find(kept.begin(), kept.end(), i) == kept.end()) tweens[i].Kill();
+    world.Tick(0.25f);
+    world.Tick(0.25f);
+    for (size_t i = 0; i < things.size(); ++i) {
+        const bool running = std::find(kept.begin(), kept.end(), i) != kept.end();
+        EXPECT_NEAR(things[i]->localPosition().x, running ? 0.5f : 0.f, 1e-5) << i;
+    }
+}

@@ -204,3 +204,40 @@ TEST(CrowdBroadphase, ACrowdEmptiedAndFilledAgainIsStillFound) {
     EXPECT_EQ(cache->getNumOverlappingPairs(), 1);
     for (btBroadphaseProxy* p : {red, blue}) broadphase.destroyProxy(p, nullptr);
 }
+
+// A crowd's leaves are handed to a query in the order Bullet's own walk of the same tree reaches
+// them (the pairs' order, and so the solver's, follows from it), also in a tree deeper than the
+// walk's stack on the stack: a line of figures joining one after another builds a long chain.
+TEST(CrowdBroadphase, QueriesMeetACrowdsLeavesInBulletsOrder) {
+    for (int count : {40, 400}) {
+        SCOPED_TRACE(count);
+        TwoCrowds crowds;
+        td::CrowdBroadphase& broadphase = crowds.broadphase;
+        btDbvt reference;  // the same boxes inserted in the same order: the same tree
+        std::vector<btBroadphaseProxy*> proxies;
+        const btVector3 half(0.1f, 0.1f, 0.1f);
+        for (int i = 0; i < count; ++i) {
+            // Along a line, and every seventh a little aside, so the tree is not a plain chain.
+            const btVector3 at(float(i) * 0.15f, 0.1f, i % 7 == 0 ? 0.3f : 0.f);
+            proxies.push_back(crowds.Make(8, at - half, at + half));
+            reference.insert(btDbvtVolume::FromMM(at - half, at + half), reinterpret_cast<void*>(intptr_t(i)));
+        }
+        if (count > 100) {
+            ASSERT_GT(btDbvt::maxdepth(reference.m_root), 130) << "deep enough to spill the stack";
+        }
+        struct Order : btDbvt::ICollide {
+            std::vector<intptr_t> seen;
+            void Process(const btDbvtNode* leaf) override { seen.push_back(reinterpret_cast<intptr_t>(leaf->data)); }
+        } expected;
+        const btVector3 lo(1.f, -1, -1), hi(float(count) * 0.1f, 1, 1);
+        reference.collideTV(reference.m_root, btDbvtVolume::FromMM(lo, hi), expected);
+        ASSERT_GT(expected.seen.size(), 10u);
+        Found found;
+        broadphase.aabbTest(lo, hi, found);
+        std::vector<intptr_t> seen;
+        for (btBroadphaseProxy* p : found.proxies)
+            seen.push_back(std::find(proxies.begin(), proxies.end(), p) - proxies.begin());
+        EXPECT_EQ(seen, expected.seen);
+        for (btBroadphaseProxy* p : proxies) broadphase.destroyProxy(p, nullptr);
+    }
+}
