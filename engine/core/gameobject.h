@@ -71,6 +71,10 @@ public:
     // components and children asking that again and again, each time up the whole chain).
     static uint64_t activationEpoch() { return s_activationEpoch; }
     void SetActive(bool active);
+    // Asks the memory system to bring this object, its components and its children (active or
+    // not) into the cache, without reading or changing anything: an idle pooled figure sits cold
+    // in memory, and a formation shows dozens at once.
+    void Prefetch() const;
     // In the running scene (not a template, not being torn down).
     bool inScene() const { return m_inScene; }
 

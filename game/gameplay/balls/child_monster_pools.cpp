@@ -72,6 +72,15 @@ GameObject* ChildMonsterPools::GetPools(const std::string& key, GameObject* /*ob
     return ball;
 }
 
+void ChildMonsterPools::Prefetch(const std::string& key, size_t skip, size_t count) const {
+    if (!PonlsDict) return;
+    auto it = PonlsDict->find(key);
+    if (it == PonlsDict->end()) return;
+    const auto& list = it->second;  // handed out from the back
+    for (size_t i = skip; i < skip + count && i < list.size(); ++i)
+        if (GameObject* ball = list[list.size() - 1 - i].Get()) ball->Prefetch();
+}
+
 GameObject* ChildMonsterPools::MakeBall(const std::string& key) {
     std::shared_ptr<TemplateAsset>& tmpl = m_templates[key];
     // The template lives in one world's template space; a new world needs it loaded again.

@@ -44,6 +44,9 @@ class ChildMonsterPools {
     // template "Bundles/Stage/<key>" under the side's parent. nullptr only when no ball can be
     // made (missing template, logged once). The second argument is not used.
     GameObject* GetPools(const std::string& key, GameObject* obj = nullptr);
+    // Brings the figures the pool of `key` hands out next, from the `skip`th on, `count` of
+    // them, into the cache ahead of a formation (GameObject::Prefetch): nothing changes.
+    void Prefetch(const std::string& key, size_t skip, size_t count) const;
 
     // The lease of the ball's current take (0 while it is pooled or was never taken here).
     uint64_t LeaseOf(const GameObject* obj) const;

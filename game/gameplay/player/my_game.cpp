@@ -352,6 +352,7 @@ void MyGame::CSH() {
     ReturnAllPieces();
     ++m_levelSerial;
     m_finishing = false;
+    m_prefetchFrom = -1;
     if (m_feedback) m_feedback->Clear();
     Tween::Kill(transform());
     if (Transform* cam = _Camera.Get()) Tween::Kill(cam);
@@ -454,6 +455,7 @@ void MyGame::Update() {
 }
 
 void MyGame::LateUpdate() {
+    PrefetchWarFigures();
     PlaceNumberBody();
     MoveCamera();
     float dt = Time::deltaTime();

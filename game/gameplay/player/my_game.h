@@ -256,6 +256,11 @@ class MyGame : public Component {
     Ref<Transform> m_feet;
     float m_feetRestY = 0;
     bool m_finishing = false;
+    // While the camera swings to the finish pose: from when the war's first figures are
+    // brought into the cache (-1: not now), and how many of each side's so far.
+    double m_prefetchFrom = -1;
+    size_t m_prefetched = 0;
+    void PrefetchWarFigures();
     uint64_t m_levelSerial = 0;
     bool m_registered = false;
 };

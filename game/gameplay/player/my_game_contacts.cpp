@@ -28,6 +28,11 @@ namespace {
 
 constexpr int kGateLayer = 14;
 constexpr int kObstacleLayer = 15;
+// The camera swings to the finish pose in 1 s; the war's first figures are brought into the
+// cache over its last frames, this many of each side a frame.
+constexpr double kPrefetchLead = 0.8;
+constexpr size_t kPrefetchPerFrame = 4;
+constexpr size_t kPrefetchFigures = 20;  // a formation's first ring
 constexpr int kIgnoredLayer = 13;
 constexpr const char* kEndTag = "End";
 constexpr float kFinishHeight = 0.48f;
@@ -224,6 +229,18 @@ void MyGame::ReachEnd(GameObject* end) {
     });
 }
 
+void MyGame::PrefetchWarFigures() {
+    // The war's first frame shows each side's first ring out of its pool: figures that sat idle
+    // since the scene was built, so showing them waited on memory more than it worked. In the
+    // last frames of the camera's swing, a few a frame are asked into the cache ahead.
+    if (m_prefetchFrom < 0 || Time::timeAsDouble() < m_prefetchFrom) return;
+    if (m_prefetched >= kPrefetchFigures) return;
+    ChildMonsterPools& pools = ChildMonsterPools::Instance();
+    pools.Prefetch(ChildMonsterPools::BlueKey, m_prefetched, kPrefetchPerFrame);
+    pools.Prefetch(ChildMonsterPools::RedKey, m_prefetched, kPrefetchPerFrame);
+    m_prefetched += kPrefetchPerFrame;
+}
+
 void MyGame::OnFinishMoved(uint64_t serial, GameObject*) {
     if (serial != m_levelSerial) return;
     isMove = false;
@@ -241,6 +258,8 @@ void MyGame::OnFinishMoved(uint64_t serial, GameObject*) {
                            ? pose->position()
                            : at + (pose->position() - at) * m_framing.pull + glm::vec3(0, m_framing.lift, 0);
     Tween::Move(cam, target, 1.f);
+    m_prefetchFrom = Time::timeAsDouble() + kPrefetchLead;
+    m_prefetched = 0;
     Ref<MyGame> self(this);
     Tween::RotateQuaternion(cam, pose->rotation(), 1.f).OnComplete([self, serial] {
         if (MyGame* p = self.Get()) p->OnFinishCameraArrived(serial);
@@ -249,6 +268,7 @@ void MyGame::OnFinishMoved(uint64_t serial, GameObject*) {
 
 void MyGame::OnFinishCameraArrived(uint64_t serial) {
     if (serial != m_levelSerial) return;
+    m_prefetchFrom = -1;
     if (Animator* cam = _cameraAnimator.Get()) {
         cam->SetEnabled(true);
         cam->Play("stand");

@@ -45,6 +45,26 @@ TEST_F(PoolsTest, SceneStartMakes301BlueAnd281RedFiguresAllIdle) {
     }
 }
 
+TEST_F(PoolsTest, BringingFiguresIntoTheCacheAheadChangesNothing) {
+    GameModeBase* mode = MakeGameMode();
+    Pools& pools = Pools::Instance();
+    GameObject* a = pools.GetPools(Pools::RedKey);
+    GameObject* b = pools.GetPools(Pools::RedKey);
+    ASSERT_TRUE(a && b);
+    pools.SetPools(Pools::RedKey, b);
+    pools.SetPools(Pools::RedKey, a);
+    // A figure destroyed while pooled, a key without a pool and counts past the pool's end.
+    World::Current().DestroyImmediate(mode->blueFatherObj->transform()->GetChild(5)->gameObject());
+    pools.Prefetch(Pools::RedKey, 0, 1000);
+    pools.Prefetch(Pools::BlueKey, 290, 50);
+    pools.Prefetch("noSuchBall", 0, 4);
+    EXPECT_EQ(pools.PooledCount(Pools::RedKey), 280);
+    EXPECT_EQ(ActiveChildren(mode->redFatherObj.Get()), 0);
+    EXPECT_EQ(ActiveChildren(mode->blueFatherObj.Get()), 0);
+    EXPECT_EQ(pools.GetPools(Pools::RedKey), a);
+    EXPECT_EQ(pools.GetPools(Pools::RedKey), b);
+}
+
 TEST_F(PoolsTest, TakingGivesTheLastPooledFigureAndAnEmptyPoolMakesANewOne) {
     GameModeBase* mode = MakeGameMode();
     Pools& pools = Pools::Instance();
