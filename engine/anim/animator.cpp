@@ -51,7 +51,6 @@ const AnimatorController* Animator::runtimeController() {
     return m_controller.get();
 }
 
-
 bool Animator::LoadController() {
     m_loadedPath = controller;
     m_loadFailed = false;
