@@ -24,22 +24,12 @@ int ZhenXingRingCount(int n) {
 }
 
 std::vector<std::vector<ZhenXingSlot>> PlanZhenXing(int n, float ringStep) {
-    int rings = ZhenXingRingCount(n);
-    std::vector<std::vector<ZhenXingSlot>> passes;
-    int placed = 0;
-    bool stop = false;
-    for (int q = 0; q < rings && !stop; ++q) {
-        std::vector<ZhenXingSlot>& pass = passes.emplace_back();
-        for (int s = 0; s < ZhenXingSlotsPerRing; ++s) {
-            if (placed >= n) {
-                stop = true;
-                break;
-            }
-            pass.push_back(ZhenXingSlotOf(q, s, ringStep));
-            ++placed;
-        }
+    std::vector<std::vector<ZhenXingSlot>> plan;
+    for (ZhenXingPasses passes(n, ringStep); passes.Next();) {
+        std::vector<ZhenXingSlot>& pass = plan.emplace_back();
+        for (int s = 0; s < passes.size(); ++s) pass.push_back(passes.Slot(s));
     }
-    return passes;
+    return plan;
 }
 
 ZhenXingSlot ZhenXingSlotOf(int q, int s, float ringStep) {

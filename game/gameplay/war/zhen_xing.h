@@ -47,8 +47,9 @@ std::vector<std::vector<ZhenXingSlot>> PlanZhenXing(int n, float ringStep);
 // Slot s of ring q (its angle, x and z as PlanZhenXing has them).
 ZhenXingSlot ZhenXingSlotOf(int q, int s, float ringStep);
 
-// The same passes one at a time, each worked out when it is reached: the formation task forms
-// one ring every pass pause, and the war's first frame used to plan every ring of both sides.
+// The same passes one at a time, each worked out when it is reached (PlanZhenXing collects them):
+// the formation task forms one ring every pass pause, so the war's first frame works out one
+// ring of each side, not all of them.
 //   for (ZhenXingPasses passes(n, step); passes.Next();)
 //       for (int s = 0; s < passes.size(); ++s) use(passes.Slot(s));
 class ZhenXingPasses {

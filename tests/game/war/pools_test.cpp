@@ -51,8 +51,7 @@ TEST_F(PoolsTest, BringingFiguresIntoTheCacheAheadChangesNothing) {
     GameObject* a = pools.GetPools(Pools::RedKey);
     GameObject* b = pools.GetPools(Pools::RedKey);
     ASSERT_TRUE(a && b);
-    pools.SetPools(Pools::RedKey, b);
-    pools.SetPools(Pools::RedKey, a);
+    for (GameObject* figure : {b, a}) pools.SetPools(Pools::RedKey, figure);  // a is handed out next
     // A figure destroyed while pooled, a key without a pool and counts past the pool's end.
     World::Current().DestroyImmediate(mode->blueFatherObj->transform()->GetChild(5)->gameObject());
     pools.Prefetch(Pools::RedKey, 0, 1000);
