@@ -86,6 +86,8 @@ TaskHandle TaskScheduler::Start(Component* host, Task task) {
     st->leaf = st->root;
     TaskState* raw = st.get();
     m_tasks.push_back(std::move(st));
+    if (raw->host.index >= m_liveBySlot.size()) m_liveBySlot.resize(size_t(raw->host.index) + 1, 0);
+    ++m_liveBySlot[raw->host.index];
     Resume(*raw);
     return TaskHandle(raw->id);
 }
@@ -103,7 +105,7 @@ void TaskScheduler::Resume(TaskState& s) {
         return;
     }
     if (s.root.done()) {
-        s.done = true;
+        Finish(s);
         if (auto ex = s.root.promise().exception) {
             auto* host = static_cast<Component*>(HandleTable::Resolve(s.host));
             try {
@@ -122,7 +124,7 @@ void TaskScheduler::Resume(TaskState& s) {
 void TaskScheduler::Stop(uint64_t id) {
     for (auto& s : m_tasks) {
         if (s->id != id || s->done) continue;
-        s->done = true;
+        Finish(*s);
         s->stopped = true;
         bool running = std::find(g_running.begin(), g_running.end(), s.get()) != g_running.end();
         if (!running) {
@@ -133,7 +135,13 @@ void TaskScheduler::Stop(uint64_t id) {
     }
 }
 
+void TaskScheduler::Finish(TaskState& s) {
+    s.done = true;
+    --m_liveBySlot[s.host.index];
+}
+
 void TaskScheduler::StopAllFor(ObjectHandle host) {
+    if (host.index >= m_liveBySlot.size() || m_liveBySlot[host.index] == 0) return;
     std::vector<uint64_t> ids;
     for (auto& s : m_tasks)
         if (!s->done && s->host == host) ids.push_back(s->id);

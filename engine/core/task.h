@@ -139,8 +139,14 @@ public:
 
 private:
     void Resume(TaskState& s);
+    // Marks a task finished or stopped (once per task) and takes it off its host's count.
+    void Finish(TaskState& s);
     void Collect();
     std::vector<std::unique_ptr<TaskState>> m_tasks;
+    // Tasks not yet finished, by their host's handle slot (a slot reused by another object
+    // shares the count). Every component deactivated or destroyed asks to stop its tasks and
+    // almost none has any: the count answers them without walking the tasks.
+    std::vector<uint32_t> m_liveBySlot;
     uint64_t m_nextId = 1;
     int m_depth = 0;
 };
