@@ -1,5 +1,6 @@
 #include "engine/core/app_hooks.h"
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -7,26 +8,34 @@
 namespace td {
 namespace {
 using List = std::vector<std::pair<std::string, std::function<void()>>>;
-List& Before() {
-    static List l;
+// A list is never changed in place: a registration makes a new one, so a run holds on to the list
+// it started with (hooks registered or replaced meanwhile count from the next run) without
+// copying every hook before every frame.
+using Shared = std::shared_ptr<const List>;
+Shared& Before() {
+    static Shared l = std::make_shared<const List>();
     return l;
 }
-List& Shutdown() {
-    static List l;
+Shared& Shutdown() {
+    static Shared l = std::make_shared<const List>();
     return l;
 }
-bool Put(List& l, const std::string& name, std::function<void()> fn) {
-    for (auto& e : l)
+bool Put(Shared& l, const std::string& name, std::function<void()> fn) {
+    auto next = std::make_shared<List>(*l);
+    bool replaced = false;
+    for (auto& e : *next)
         if (e.first == name) {
             e.second = std::move(fn);
-            return true;
+            replaced = true;
+            break;
         }
-    l.emplace_back(name, std::move(fn));
+    if (!replaced) next->emplace_back(name, std::move(fn));
+    l = std::move(next);
     return true;
 }
-void RunAll(List& l, const char* what) {
-    auto copy = l;
-    for (auto& [name, fn] : copy) {
+void RunAll(const Shared& l, const char* what) {
+    const Shared held = l;
+    for (auto& [name, fn] : *held) {
         try {
             fn();
         } catch (const std::exception& e) {
