@@ -132,3 +132,40 @@ TEST(Tasks, TaskThatDeactivatesItsOwnHostStopsSafely) {
     world.Tick(0.1f);
     EXPECT_EQ(after, 1);
 }
+
+// However a host's earlier tasks ended (on their own, thrown, through their handle, at once
+// before any wait), the ones still running stop with the host, and other hosts' go on. A host
+// made in the slot of a destroyed one starts with none of its tasks.
+TEST(Tasks, HostStillStopsItsRunningTasksAfterOthersOfItsTasksEnded) {
+    ScopedLogCapture log;
+    World world;
+    auto* go = world.CreateObject("H");
+    auto* h = go->AddComponent<Host>();
+    auto* other = world.CreateObject("Other")->AddComponent<Host>();
+    auto once = []() -> Task { co_return; };
+    auto oneFrame = []() -> Task { co_await NextFrame(); };
+    int n = 0, m = 0;
+    h->StartCoroutine(once());
+    h->StartCoroutine(oneFrame());
+    h->StartCoroutine(Throws());
+    h->StopCoroutine(h->StartCoroutine(Forever(m)));
+    TaskHandle live = h->StartCoroutine(Forever(n));
+    TaskHandle elsewhere = other->StartCoroutine(Forever(m));
+    world.Tick(0.1f);
+    world.Tick(0.1f);
+    ASSERT_TRUE(live.Running());
+    go->SetActive(false);
+    world.Tick(0.1f);
+    EXPECT_FALSE(live.Running());
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(elsewhere.Running());
+
+    world.Destroy(go);
+    world.Tick(0.1f);
+    auto* next = world.CreateObject("Next")->AddComponent<Host>();
+    TaskHandle fresh = next->StartCoroutine(Forever(n));
+    next->gameObject()->SetActive(false);
+    EXPECT_FALSE(fresh.Running());
+    EXPECT_TRUE(elsewhere.Running());
+    EXPECT_EQ(world.tasks().Count(), 1u);
+}
