@@ -145,7 +145,12 @@ void Animator::Update(float dt) {
 }
 
 bool Animator::WritePose(size_t li, int state, float u, std::shared_ptr<const AnimatorController>& keep) {
-    const AnimatorState& st = m_controller->layers()[li].states[size_t(state)];
+    return WriteStatePose(li, m_controller->layers()[li].states[size_t(state)], u, keep);
+}
+
+// Inline into the one-layer step of Advance, which most animators of a frame take.
+[[gnu::always_inline]] inline bool Animator::WriteStatePose(size_t li, const AnimatorState& st, float u,
+                                                            std::shared_ptr<const AnimatorController>& keep) {
     const size_t id = size_t(st.id);
     StateBindings& sb = m_bindings[id];
     if (!sb.bound) {
@@ -243,12 +248,7 @@ void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& b
 
 void Animator::Advance(float dt) {
     if (!EnsureController()) return;
-    const ObjectHandle self = Handle();
-    // Held from the first callback on (active-flag tracks, events), which may replace the
-    // controller. Until one runs, nothing but this animator touches its state.
-    std::shared_ptr<const AnimatorController> keep;
     const AnimatorController* const ctrl = m_controller.get();
-    auto changed = [&] { return keep && (!HandleTable::Resolve(self) || m_controller != keep); };
     const float scaled = (std::isfinite(dt) && dt > 0 ? dt : 0) * (speed > 0 ? speed : 0);
     if (ctrl->layers().size() == 1) {
         // Most animators (a crowd's, an effect's): one layer whose step stays within the pass of
@@ -261,10 +261,21 @@ void Animator::Advance(float dt) {
         if (end < 1.f && st.clip->events.empty()) {
             l.cursor.u = end;
             l.cursor.fresh = false;
-            WritePose(0, l.state, end, keep);
+            std::shared_ptr<const AnimatorController> keep;
+            WriteStatePose(0, st, end, keep);
             return;
         }
     }
+    AdvanceLayers(scaled);
+}
+
+void Animator::AdvanceLayers(float scaled) {
+    const ObjectHandle self = Handle();
+    // Held from the first callback on (active-flag tracks, events), which may replace the
+    // controller. Until one runs, nothing but this animator touches its state.
+    std::shared_ptr<const AnimatorController> keep;
+    const AnimatorController* const ctrl = m_controller.get();
+    auto changed = [&] { return keep && (!HandleTable::Resolve(self) || m_controller != keep); };
     std::vector<const ClipEvent*> events;
     std::vector<int> eventStates;  // the state each event belongs to, for its log line
     for (size_t li = 0; li < ctrl->layers().size(); ++li) {

@@ -120,9 +120,14 @@ class Animator : public Component {
     void Install(std::shared_ptr<const AnimatorController> ctrl);
     void ResetLayers();
     void Advance(float dt);
+    // Advance past its commonest step (several layers, events, the end of a pass).
+    void AdvanceLayers(float scaled);
     // Writes the state's pose at u; false when a callback on the way changed this animator.
     // `keep` holds the controller through the callbacks (taken before the first one).
     bool WritePose(size_t layer, int state, float u, std::shared_ptr<const AnimatorController>& keep);
+    // The same for the layer's state `st` (inline in the commonest step).
+    bool WriteStatePose(size_t layer, const AnimatorState& st, float u,
+                        std::shared_ptr<const AnimatorController>& keep);
     // WritePose for a clip whose tracks are all baked: rowA is the row of samples before u.
     void WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& bindings, const glm::vec4* rowA,
                         float blend, std::shared_ptr<const AnimatorController>& keep);
