@@ -102,23 +102,44 @@ void TaskScheduler::Resume(TaskState& s) {
         // Stopped from inside its own run: the frame can go now that it is suspended.
         if (s.root) s.root.destroy();
         s.root = {};
+        m_collectable = true;
         return;
     }
-    if (s.root.done()) {
-        Finish(s);
-        if (auto ex = s.root.promise().exception) {
-            auto* host = static_cast<Component*>(HandleTable::Resolve(s.host));
-            try {
-                std::rethrow_exception(ex);
-            } catch (const std::exception& e) {
-                World::ReportException(host, "staged task", e.what());
-            } catch (...) {
-                World::ReportException(host, "staged task", "unknown exception");
-            }
-        }
-        s.root.destroy();
-        s.root = {};
+    if (!s.root.done()) {
+        NoteWait(s);
+        return;
     }
+    Finish(s);
+    if (auto ex = s.root.promise().exception) {
+        auto* host = static_cast<Component*>(HandleTable::Resolve(s.host));
+        try {
+            std::rethrow_exception(ex);
+        } catch (const std::exception& e) {
+            World::ReportException(host, "staged task", e.what());
+        } catch (...) {
+            World::ReportException(host, "staged task", "unknown exception");
+        }
+    }
+    s.root.destroy();
+    s.root = {};
+    m_collectable = true;
+}
+
+void TaskScheduler::NoteWait(const TaskState& s) {
+    if (s.wait == WaitKind::Frame)
+        m_firstFrameWake = std::min(m_firstFrameWake, s.wakeFrame);
+    else if (s.wait == WaitKind::Time)
+        m_firstTimeWake = std::min(m_firstTimeWake, s.wakeTime);
+    else if (s.wait == WaitKind::EndOfFrame)
+        m_endOfFrameWaits = true;
+}
+
+void TaskScheduler::RecountWaits() {
+    m_firstFrameWake = UINT64_MAX;
+    m_firstTimeWake = std::numeric_limits<double>::infinity();
+    m_endOfFrameWaits = false;
+    for (auto& s : m_tasks)
+        if (!s->done) NoteWait(*s);
 }
 
 void TaskScheduler::Stop(uint64_t id) {
@@ -130,6 +151,7 @@ void TaskScheduler::Stop(uint64_t id) {
         if (!running) {
             if (s->root) s->root.destroy();
             s->root = {};
+            m_collectable = true;
         }
         return;
     }
@@ -167,10 +189,15 @@ size_t TaskScheduler::Count() const {
 }
 
 void TaskScheduler::ResumeTimed() {
-    std::vector<TaskState*> snap;
-    for (auto& s : m_tasks) snap.push_back(s.get());
     uint64_t frame = Time::frameCount();
     double now = Time::timeAsDouble();
+    // The test below, against the earliest wake-ups: no task is due.
+    if (frame < m_firstFrameWake && !(now + 1e-6 >= m_firstTimeWake)) {
+        Collect();
+        return;
+    }
+    std::vector<TaskState*> snap;
+    for (auto& s : m_tasks) snap.push_back(s.get());
     ++m_depth;
     for (TaskState* s : snap) {
         if (s->done) continue;
@@ -179,10 +206,15 @@ void TaskScheduler::ResumeTimed() {
         else if (s->wait == WaitKind::Time && frame >= s->wakeFrame && now + 1e-6 >= s->wakeTime) Resume(*s);
     }
     --m_depth;
+    RecountWaits();
     Collect();
 }
 
 void TaskScheduler::ResumeEndOfFrame() {
+    if (!m_endOfFrameWaits) {
+        Collect();
+        return;
+    }
     std::vector<TaskState*> snap;
     for (auto& s : m_tasks)
         if (!s->done && s->wait == WaitKind::EndOfFrame) snap.push_back(s.get());
@@ -190,11 +222,13 @@ void TaskScheduler::ResumeEndOfFrame() {
     for (TaskState* s : snap)
         if (!s->done && s->wait == WaitKind::EndOfFrame) Resume(*s);
     --m_depth;
+    RecountWaits();
     Collect();
 }
 
 void TaskScheduler::Collect() {
-    if (m_depth > 0 || !g_running.empty()) return;
+    if (!m_collectable || m_depth > 0 || !g_running.empty()) return;
+    m_collectable = false;
     m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(), [](auto& s) { return s->done && !s->root; }),
                   m_tasks.end());
 }

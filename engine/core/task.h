@@ -12,6 +12,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -147,6 +148,16 @@ private:
     // shares the count). Every component deactivated or destroyed asks to stop its tasks and
     // almost none has any: the count answers them without walking the tasks.
     std::vector<uint32_t> m_liveBySlot;
+    // What a frame's passes would find, so that they look at no task when none is due (most
+    // frames: tasks mostly wait for seconds). Lower bounds of the frame and time waits' wake-ups,
+    // exact after a pass that resumed tasks; whether a task may wait for the end of the frame;
+    // whether a task may have ended since the finished ones were last taken out.
+    uint64_t m_firstFrameWake = UINT64_MAX;
+    double m_firstTimeWake = std::numeric_limits<double>::infinity();
+    bool m_endOfFrameWaits = false;
+    bool m_collectable = false;
+    void NoteWait(const TaskState& s);
+    void RecountWaits();
     uint64_t m_nextId = 1;
     int m_depth = 0;
 };
