@@ -169,3 +169,35 @@ TEST(Tasks, HostStillStopsItsRunningTasksAfterOthersOfItsTasksEnded) {
     EXPECT_TRUE(elsewhere.Running());
     EXPECT_EQ(world.tasks().Count(), 1u);
 }
+
+// Frames skip the tasks when none is due; a wait begun at any point (a task started later with a
+// shorter wait, one started from inside another, a wait for the end of the frame begun inside a
+// timed resume) still ends on its own frame.
+TEST(Tasks, EveryWaitEndsOnItsFrameWhateverWasWaitingBefore) {
+    Time::Reset();
+    World world;
+    auto* h = world.CreateObject("H")->AddComponent<Host>();
+    std::vector<std::string> log;
+    auto mark = [&log](const std::string& what) { log.push_back(what + "@" + std::to_string(Time::frameCount())); };
+    auto waitThen = [&mark](float seconds, std::string name) -> Task {
+        co_await Wait(seconds);
+        mark(name);
+    };
+    auto nested = [&mark, h, waitThen]() -> Task {
+        co_await Wait(0.1f);
+        mark("outer");
+        h->StartCoroutine(waitThen(0.05f, "inner"));
+        co_await EndOfFrame();
+        mark("outer-eof");
+        co_await NextFrame();
+        mark("outer-next");
+    };
+    h->StartCoroutine(waitThen(2.f, "long"));
+    for (int i = 0; i < 3; ++i) world.Tick(1 / 60.f);
+    h->StartCoroutine(waitThen(0.05f, "short"));  // 3 frames from frame 3
+    h->StartCoroutine(nested());                   // 6 frames from frame 3
+    for (int i = 0; i < 130; ++i) world.Tick(1 / 60.f);
+    EXPECT_EQ(log, (std::vector<std::string>{"short@6", "outer@9", "outer-eof@9", "outer-next@10", "inner@12",
+                                             "long@120"}));
+    EXPECT_EQ(world.tasks().Count(), 0u);
+}
