@@ -33,6 +33,17 @@ struct QueryLayersScope {
     QueryLayersScope& operator=(const QueryLayersScope&) = delete;
 };
 
+// Holds the broadphase's query region around a move while it lives.
+struct QueryRegionScope {
+    CrowdBroadphase& broadphase;
+    QueryRegionScope(CrowdBroadphase& b, const btVector3& lo, const btVector3& hi) : broadphase(b) {
+        broadphase.HoldQueryRegion(lo, hi);
+    }
+    ~QueryRegionScope() { broadphase.ReleaseQueryRegion(); }
+    QueryRegionScope(const QueryRegionScope&) = delete;
+    QueryRegionScope& operator=(const QueryRegionScope&) = delete;
+};
+
 struct MoverSweep {
     enum class Pass { Up, Side, Down };
     struct Hit {
@@ -257,6 +268,15 @@ struct MoverSweep {
         return pos;
     }
 
+    QueryRegionScope Region(const glm::vec3& pos, const glm::vec3& delta, float step) const {
+        constexpr float kRoom = 0.25f;  // for the push out of what the capsule starts in
+        const float reach = std::abs(delta.x) + std::abs(delta.y) + std::abs(delta.z) + 2 * step + skin + kRoom;
+        btVector3 lo, hi;
+        shape->getAabb(At(pos), lo, hi);
+        const btVector3 grow(reach, reach, reach);
+        return QueryRegionScope(w.m_broadphase, lo - grow, hi + grow);
+    }
+
     CollisionFlags Run(const glm::vec3& delta) {
         float dt = Time::deltaTime();
         moverVelocity = dt > 0 ? delta / dt : glm::vec3(0);
@@ -269,10 +289,15 @@ struct MoverSweep {
             // with (MayTouch): the crowds of those layers are not walked at all (the figures
             // around a number that ignores them).
             QueryLayersScope layers(w.m_broadphase, w.m_layerMasks[e.layer]);
-            Depenetrate(pos);
-
             bool walking = glm::length(glm::vec3(delta.x, 0, delta.z)) > kMinMove;
             float step = cc.isGrounded() && walking ? std::clamp(cc.stepOffset, 0.0f, height) : 0.0f;
+            // Every sweep of the move starts and ends within its reach of where it starts (each
+            // slide covers at most what is left of its pass, plus a skin), so the broadphase
+            // lists the leaves around it once for all of them; a sweep that reaches further (a
+            // capsule pushed far out of a wall first) walks the trees on its own.
+            QueryRegionScope region = Region(pos, delta, step);
+            Depenetrate(pos);
+
             glm::vec3 end = Passes(pos, delta, step, stepped);
             if (step > 0 && !stepped.landed) {
                 // The step found no ground to stand on (a wall too high, an edge): move as if on the flat.

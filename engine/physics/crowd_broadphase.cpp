@@ -1,5 +1,6 @@
 #include "engine/physics/crowd_broadphase.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace td {
@@ -91,6 +92,7 @@ int CrowdBroadphase::CrowdLayer(const btBroadphaseProxy* proxy) {
 
 btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                 void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+    m_regionHeld = false;
     int layer = -1;
     for (int l = 0; l < 32; ++l)
         if (uint32_t(group) == (1u << l)) layer = l;
@@ -112,6 +114,7 @@ btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const 
 }
 
 void CrowdBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    m_regionHeld = false;
     const int layer = CrowdLayer(proxy);
     if (layer < 0) {
         m_main.destroyProxy(proxy, dispatcher);
@@ -126,6 +129,7 @@ void CrowdBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispa
 
 void CrowdBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                               btDispatcher* dispatcher) {
+    m_regionHeld = false;
     auto* p = static_cast<btDbvtProxy*>(proxy);
     const int layer = CrowdLayer(proxy);
     if (layer < 0) {
@@ -186,27 +190,78 @@ void CrowdBroadphase::QueryCrowds(const btDbvtVolume& volume, int skipLayer, uin
         WalkOverlaps(m_crowds[__builtin_ctz(walk)].m_root, volume, [&](const btDbvtNode* leaf) { collide.Process(leaf); });
 }
 
+void CrowdBroadphase::HoldQueryRegion(const btVector3& aabbMin, const btVector3& aabbMax) {
+    m_region = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    m_regionLayers = m_queryLayers;
+    m_regionMain.clear();
+    m_regionCrowds.clear();
+    auto main = [this](const btDbvtNode* leaf) { m_regionMain.push_back(leaf); };
+    for (btDbvt& set : m_main.m_sets) WalkOverlaps(set.m_root, m_region, main);
+    auto crowd = [this](const btDbvtNode* leaf) { m_regionCrowds.push_back(leaf); };
+    for (uint32_t walk = m_crowdLayers & m_queryLayers; walk; walk &= walk - 1)
+        WalkOverlaps(m_crowds[__builtin_ctz(walk)].m_root, m_region, crowd);
+    m_regionHeld = true;
+}
+
+bool CrowdBroadphase::RayInRegion(const btVector3& lo, const btVector3& hi, const btDbvtVolume& bounds) const {
+    if (!m_regionHeld) return false;
+    // A leaf the ray's slab test lets through overlaps the ray's bounds but for rounding, which
+    // stays far below this margin on any road: one inside the region grown by it was listed.
+    btVector3 extent = lo.absolute();
+    extent.setMax(hi.absolute());
+    const btScalar slop = btScalar(0.05) + btScalar(1e-5) * std::max({extent.x(), extent.y(), extent.z()});
+    btDbvtVolume reach = bounds;
+    reach.Expand(btVector3(slop, slop, slop));
+    return InRegion(reach);
+}
+
 void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
-    m_main.rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
     // The crowds by the ray's bounds; the callback makes the exact test.
     btVector3 lo = rayFrom, hi = rayFrom;
     lo.setMin(rayTo);
     hi.setMax(rayTo);
-    Visitor visit;
-    visit.callback = &callback;
-    QueryCrowds(btDbvtVolume::FromMM(lo + aabbMin, hi + aabbMax), -1, m_queryLayers, visit);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo + aabbMin, hi + aabbMax);
+    if (!RayInRegion(lo, hi, bounds)) {
+        m_main.rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
+        Visitor visit;
+        visit.callback = &callback;
+        QueryCrowds(bounds, -1, m_queryLayers, visit);
+        return;
+    }
+    // The listed leaves with the test Bullet's ray walk makes at each node (its ancestors, which
+    // hold it, pass whenever it does), in the walk's order.
+    btVector3 box[2];
+    for (const btDbvtNode* leaf : m_regionMain) {
+        box[0] = leaf->volume.Mins() - aabbMax;
+        box[1] = leaf->volume.Maxs() - aabbMin;
+        btScalar tmin = 1;
+        if (btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, box, tmin, 0, callback.m_lambda_max))
+            callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
+    }
+    for (const btDbvtNode* leaf : m_regionCrowds)
+        if (Intersect(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
 }
 
 void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                                btBroadphaseAabbCallback& callback) {
-    m_main.aabbTest(aabbMin, aabbMax, callback);
-    Visitor visit;
-    visit.callback = &callback;
-    QueryCrowds(btDbvtVolume::FromMM(aabbMin, aabbMax), -1, m_queryLayers, visit);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    if (!InRegion(bounds)) {
+        m_main.aabbTest(aabbMin, aabbMax, callback);
+        Visitor visit;
+        visit.callback = &callback;
+        QueryCrowds(bounds, -1, m_queryLayers, visit);
+        return;
+    }
+    // A leaf overlapping a box inside the region overlaps the region: it was listed.
+    for (const btDbvtNode* leaf : m_regionMain)
+        if (Intersect(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
+    for (const btDbvtNode* leaf : m_regionCrowds)
+        if (Intersect(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
 }
 
 void CrowdBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    m_regionHeld = false;
     // Bullet's broadphase drops pairs whose leaves parted, crowd leaves too, when told that
     // something moved.
     if (m_crowdMoved) m_main.m_needcleanup = true;
