@@ -18,37 +18,55 @@ struct Collector : btDbvt::ICollide {
     void Process(const btDbvtNode* leaf) override { proxies->push_back(static_cast<btDbvtProxy*>(leaf->data)); }
 };
 
+// The rest of a walk whose stack outgrew the one on the stack (a tree deeper than any the game
+// builds): the same steps on a stack that grows.
+template <class Visit>
+[[gnu::noinline]] void WalkOverlapsDeep(std::vector<const btDbvtNode*> stack, const btDbvtVolume& volume,
+                                        Visit& visit) {
+    while (!stack.empty()) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (n->isleaf()) {
+            visit(n);
+            continue;
+        }
+        if (Intersect(n->childs[0]->volume, volume)) stack.push_back(n->childs[0]);
+        if (Intersect(n->childs[1]->volume, volume)) stack.push_back(n->childs[1]);
+    }
+}
+
 // Calls visit(leaf) for every leaf of the tree under `root` whose volume overlaps `volume`, in
 // the order btDbvt::collideTV reaches them (the same stack: the second child is looked at
 // first), so pairs join the cache in the same order. Inline with the caller's visitor and a
 // stack of its own: a moving body's pair search walks the main tree and the crowds every time
 // it leaves its leaf, and the virtual call per leaf and Bullet's growable stack cost about as
-// much as the overlap tests.
+// much as the overlap tests. A child is tested before it goes on the stack rather than after it
+// comes off: the nodes that pass, and so the leaves, come in the same order, and the many that
+// do not pass cost no trip through the stack.
 template <class Visit>
 void WalkOverlaps(const btDbvtNode* root, const btDbvtVolume& query, Visit&& visit) {
     if (!root) return;
     const btDbvtVolume volume = query;  // as collideTV: the box as it was when the walk began
-    constexpr size_t kFixed = 128;
-    const btDbvtNode* fixed[kFixed];
-    std::vector<const btDbvtNode*> spill;  // only for a tree deeper than any the game builds
-    const btDbvtNode** stack = fixed;
-    size_t capacity = kFixed, size = 0;
+    if (!Intersect(root->volume, volume)) return;
+    constexpr size_t kFixed = 64;
+    const btDbvtNode* stack[kFixed];
+    size_t size = 0;
     stack[size++] = root;
     do {
         const btDbvtNode* n = stack[--size];
-        if (!Intersect(n->volume, volume)) continue;
-        if (n->isinternal()) {
-            if (size + 2 > capacity) {
-                spill.assign(stack, stack + size);
-                spill.resize(capacity * 2);
-                stack = spill.data();
-                capacity = spill.size();
-            }
-            stack[size++] = n->childs[0];
-            stack[size++] = n->childs[1];
-        } else {
+        if (n->isleaf()) {
             visit(n);
+            continue;
         }
+        if (size + 2 > kFixed) {
+            // n is still in its slot: the deep walk takes it up again from there.
+            WalkOverlapsDeep(std::vector<const btDbvtNode*>(stack, stack + size + 1), volume, visit);
+            return;
+        }
+        const btDbvtNode* first = n->childs[0];
+        const btDbvtNode* second = n->childs[1];
+        if (Intersect(first->volume, volume)) stack[size++] = first;
+        if (Intersect(second->volume, volume)) stack[size++] = second;
     } while (size > 0);
 }
 
