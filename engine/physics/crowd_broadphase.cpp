@@ -1,11 +1,28 @@
 #include "engine/physics/crowd_broadphase.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace td {
 
 namespace {
+
+// Intersect's test (every axis: a's lower end no higher than b's upper one and a's upper end no
+// lower than b's lower one), all three axes at once where the machine has four-wide compares; a
+// NaN fails it either way.
+inline bool Overlaps(const btDbvtVolume& a, const btDbvtVolume& b) {
+#if defined(__SSE2__)
+    const __m128 outside =
+        _mm_or_ps(_mm_cmpnle_ps(_mm_load_ps(a.Mins().m_floats), _mm_load_ps(b.Maxs().m_floats)),
+                  _mm_cmpnge_ps(_mm_load_ps(a.Maxs().m_floats), _mm_load_ps(b.Mins().m_floats)));
+    return (_mm_movemask_ps(outside) & 7) == 0;
+#else
+    return Intersect(a, b);
+#endif
+}
 
 // Hands every proxy the walk reaches to a broadphase callback (it makes the exact test).
 struct Visitor : btDbvt::ICollide {
@@ -30,8 +47,8 @@ template <class Visit>
             visit(n);
             continue;
         }
-        if (Intersect(n->childs[0]->volume, volume)) stack.push_back(n->childs[0]);
-        if (Intersect(n->childs[1]->volume, volume)) stack.push_back(n->childs[1]);
+        if (Overlaps(n->childs[0]->volume, volume)) stack.push_back(n->childs[0]);
+        if (Overlaps(n->childs[1]->volume, volume)) stack.push_back(n->childs[1]);
     }
 }
 
@@ -47,7 +64,7 @@ template <class Visit>
 void WalkOverlaps(const btDbvtNode* root, const btDbvtVolume& query, Visit&& visit) {
     if (!root) return;
     const btDbvtVolume volume = query;  // as collideTV: the box as it was when the walk began
-    if (!Intersect(root->volume, volume)) return;
+    if (!Overlaps(root->volume, volume)) return;
     constexpr size_t kFixed = 64;
     const btDbvtNode* stack[kFixed];
     size_t size = 0;
@@ -65,8 +82,8 @@ void WalkOverlaps(const btDbvtNode* root, const btDbvtVolume& query, Visit&& vis
         }
         const btDbvtNode* first = n->childs[0];
         const btDbvtNode* second = n->childs[1];
-        if (Intersect(first->volume, volume)) stack[size++] = first;
-        if (Intersect(second->volume, volume)) stack[size++] = second;
+        if (Overlaps(first->volume, volume)) stack[size++] = first;
+        if (Overlaps(second->volume, volume)) stack[size++] = second;
     } while (size > 0);
 }
 
@@ -258,7 +275,7 @@ void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
             callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
     }
     for (const btDbvtNode* leaf : m_regionCrowds)
-        if (Intersect(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
+        if (Overlaps(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
 }
 
 void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
@@ -273,9 +290,9 @@ void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMa
     }
     // A leaf overlapping a box inside the region overlaps the region: it was listed.
     for (const btDbvtNode* leaf : m_regionMain)
-        if (Intersect(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
+        if (Overlaps(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
     for (const btDbvtNode* leaf : m_regionCrowds)
-        if (Intersect(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
+        if (Overlaps(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
 }
 
 void CrowdBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
