@@ -7,6 +7,7 @@
 #include "engine/core/gameobject.h"
 #include "engine/core/time.h"
 #include "engine/physics/bullet_world.h"
+#include "engine/physics/character_mover.h"
 
 namespace td {
 
@@ -20,6 +21,53 @@ constexpr float kBlockingDot = -1e-3f;
 // Normals steeper than this count as ground (Below) or ceiling (Above); the rest are sides.
 constexpr float kFloorOrCeiling = 0.05f;
 }  // namespace
+
+namespace {
+
+// A sweep's ray through the broadphase: each object whose bounds it meets, widened by the shape's,
+// is cast against if the result wants it, as the world's convex sweep does.
+struct CastRay : btBroadphaseRayCallback {
+    const btConvexShape& shape;
+    btTransform from, to;
+    btCollisionWorld::ConvexResultCallback& result;
+    CastRay(const btConvexShape& s, const btVector3& a, const btVector3& b, btCollisionWorld::ConvexResultCallback& r)
+        : shape(s), from(btQuaternion::getIdentity(), a), to(btQuaternion::getIdentity(), b), result(r) {
+        const btVector3 move = b - a;
+        const btVector3 dir = move.fuzzyZero() ? btVector3(0, 0, 0) : move.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < btScalar(0);
+        }
+        m_lambda_max = dir.dot(move);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == btScalar(0)) return false;  // nothing can come closer
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (result.needsCollision(object->getBroadphaseHandle()))
+            btCollisionWorld::objectQuerySingle(&shape, from, to, object, object->getCollisionShape(),
+                                                object->getWorldTransform(), result, 0);
+        return true;
+    }
+};
+
+}  // namespace
+
+UprightCast::UprightCast(const btConvexShape& shape) : m_shape(shape) {
+    // The bounds the world's sweep works out for a shape moved without turning: its own, with
+    // no angular motion added.
+    const btTransform still = btTransform::getIdentity();
+    btVector3 linear, angular;
+    btTransformUtil::calculateVelocity(still, still, 1.0f, linear, angular);
+    btTransform turn = btTransform::getIdentity();
+    turn.setRotation(still.getRotation());
+    shape.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, m_min, m_max);
+}
+
+void UprightCast::Sweep(btBroadphaseInterface& broadphase, const btVector3& from, const btVector3& to,
+                        btCollisionWorld::ConvexResultCallback& result) const {
+    CastRay ray(m_shape, from, to, result);
+    broadphase.rayTest(from, to, ray, m_min, m_max);
+}
 
 // Narrows the broadphase's ray and box queries to some crowd layers while it lives.
 struct QueryLayersScope {
@@ -63,6 +111,7 @@ struct MoverSweep {
     float skin;
     float cosSlope;
     float height;  // of the scaled capsule
+    UprightCast cast;  // the capsule's sweeps
     glm::vec3 moverVelocity{0};
 
     // What one try of the move produced; a stepped try that does not land is thrown away.
@@ -88,7 +137,8 @@ struct MoverSweep {
           offset(entry.rotation * (controller.center * entry.scale)),
           skin(std::max(controller.skinWidth, 1e-3f)),
           cosSlope(std::cos(glm::radians(std::clamp(controller.slopeLimit, 0.0f, 90.0f)))),
-          height(CapsuleHeight(*shape)) {}
+          height(CapsuleHeight(*shape)),
+          cast(*shape) {}
 
     static float CapsuleHeight(const btConvexShape& capsule) {
         btVector3 lo, hi;
@@ -182,9 +232,13 @@ struct MoverSweep {
         }
     };
 
+    void Cast(const glm::vec3& from, const glm::vec3& to, btCollisionWorld::ConvexResultCallback& cb) const {
+        cast.Sweep(w.m_broadphase, ToBt(from), ToBt(to), cb);
+    }
+
     Hit SweepSolid(const glm::vec3& from, const glm::vec3& dir, float distance) const {
         SolidCallback cb(*this, dir);
-        w.m_world.convexSweepTest(shape, At(from), At(from + dir * distance), cb);
+        Cast(from, from + dir * distance, cb);
         if (cb.best.hit) cb.best.distance = cb.m_closestHitFraction * distance;
         return cb.best;
     }
@@ -192,7 +246,7 @@ struct MoverSweep {
     void SweepTriggers(const glm::vec3& from, const glm::vec3& to) {
         if (glm::length(to - from) < kMinMove) return;
         TriggerCallback cb(*this);
-        w.m_world.convexSweepTest(shape, At(from), At(to), cb);
+        Cast(from, to, cb);
         for (const Hit& h : cb.hits)
             if (Collider* c = h.record->ColliderAt(h.child))
                 attempt->touches.push_back({c, true, glm::vec3(0), {h.point, h.normal, 0}});
