@@ -282,7 +282,10 @@ void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMa
                                btBroadphaseAabbCallback& callback) {
     const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
     if (!InRegion(bounds)) {
-        m_main.aabbTest(aabbMin, aabbMax, callback);
+        // Bullet's two sets as its own box query walks them (the moving set first), then the
+        // crowds, without its query's stack bought and freed on each call.
+        auto hand = [&callback](const btDbvtNode* leaf) { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); };
+        for (btDbvt& set : m_main.m_sets) WalkOverlaps(set.m_root, bounds, hand);
         Visitor visit;
         visit.callback = &callback;
         QueryCrowds(bounds, -1, m_queryLayers, visit);

@@ -342,3 +342,44 @@ TEST(CrowdBroadphase, QueriesInAHeldRegionMeetWhatTheWalksMeetInTheirOrder) {
     EXPECT_NE(std::find(found.proxies.begin(), found.proxies.end(), proxies.back()), found.proxies.end());
     for (btBroadphaseProxy* p : proxies) broadphase.destroyProxy(p, nullptr);
 }
+
+// Box queries meet the leaves of Bullet's own tree in the order its own box query does, in both
+// of its sets (the bodies that settled and those that moved since).
+TEST(CrowdBroadphase, BoxQueriesMeetBulletsLeavesInItsOrder) {
+    TwoCrowds crowds;
+    td::CrowdBroadphase& broadphase = crowds.broadphase;
+    btDbvtBroadphase reference;  // the same boxes joining and moving in the same order: the same trees
+    std::vector<btBroadphaseProxy*> ours, theirs;
+    auto make = [&](int i, const btVector3& at, const btVector3& half) {
+        void* tag = reinterpret_cast<void*>(intptr_t(i));
+        ours.push_back(broadphase.createProxy(at - half, at + half, BOX_SHAPE_PROXYTYPE, tag, 1, -1, nullptr));
+        theirs.push_back(reference.createProxy(at - half, at + half, BOX_SHAPE_PROXYTYPE, tag, 1, -1, nullptr));
+    };
+    for (int i = 0; i < 120; ++i)
+        make(i, btVector3(float(i % 12) * 0.7f, float(i % 5) * 0.2f, float(i / 12) * 0.9f), btVector3(0.4f, 0.3f, 0.5f));
+    for (int k = 0; k < 4; ++k) {  // the boxes settle into the fixed set
+        broadphase.calculateOverlappingPairs(nullptr);
+        reference.calculateOverlappingPairs(nullptr);
+    }
+    for (size_t i = 0; i < ours.size(); i += 7) {  // some move again
+        const btVector3 lo = ours[i]->m_aabbMin + btVector3(0.3f, 0, 0.2f), hi = ours[i]->m_aabbMax + btVector3(0.3f, 0, 0.2f);
+        broadphase.setAabb(ours[i], lo, hi, nullptr);
+        reference.setAabb(theirs[i], lo, hi, nullptr);
+    }
+    auto tags = [](const Found& f) {
+        std::vector<intptr_t> v;
+        for (const btBroadphaseProxy* p : f.proxies) v.push_back(reinterpret_cast<intptr_t>(p->m_clientObject));
+        return v;
+    };
+    const std::pair<btVector3, btVector3> boxes[] = {
+        {{0, -1, 0}, {3, 1, 3}}, {{2, 0, 2}, {6, 0.5f, 7}}, {{-5, -5, -5}, {20, 5, 20}}, {{4.1f, 0.1f, 4}, {4.2f, 0.2f, 4.1f}}};
+    for (const auto& [lo, hi] : boxes) {
+        Found expected, found;
+        reference.aabbTest(lo, hi, expected);
+        broadphase.aabbTest(lo, hi, found);
+        ASSERT_FALSE(expected.proxies.empty());
+        EXPECT_EQ(tags(found), tags(expected));
+    }
+    for (btBroadphaseProxy* p : ours) broadphase.destroyProxy(p, nullptr);
+    for (btBroadphaseProxy* p : theirs) reference.destroyProxy(p, nullptr);
+}
