@@ -41,7 +41,10 @@ class CrowdBroadphase : public btBroadphaseInterface {
     btOverlappingPairCache* getOverlappingPairCache() override { return &m_cache; }
     const btOverlappingPairCache* getOverlappingPairCache() const override { return &m_cache; }
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
-    void resetPool(btDispatcher* dispatcher) override { m_main.resetPool(dispatcher); }
+    void resetPool(btDispatcher* dispatcher) override {
+        m_regionHeld = false;
+        m_main.resetPool(dispatcher);
+    }
     void printStats() override {}
 
     // Ray and box queries walk only the crowd trees of these layers (bit per layer; all of them
