@@ -52,15 +52,27 @@ struct CastRay : btBroadphaseRayCallback {
 
 }  // namespace
 
+namespace {
+
+// What the world's sweep works out from the turn between two unturned transforms, to widen the
+// shape's bounds by: the frame the shape is held in and its angular velocity (none). The same
+// for every sweep, so worked out once.
+struct Unturned {
+    btTransform frame = btTransform::getIdentity();
+    btVector3 angular{0, 0, 0};
+    Unturned() {
+        const btTransform still = btTransform::getIdentity();
+        btVector3 linear;
+        btTransformUtil::calculateVelocity(still, still, 1.0f, linear, angular);
+        frame.setRotation(still.getRotation());
+    }
+};
+
+}  // namespace
+
 UprightCast::UprightCast(const btConvexShape& shape) : m_shape(shape) {
-    // The bounds the world's sweep works out for a shape moved without turning: its own, with
-    // no angular motion added.
-    const btTransform still = btTransform::getIdentity();
-    btVector3 linear, angular;
-    btTransformUtil::calculateVelocity(still, still, 1.0f, linear, angular);
-    btTransform turn = btTransform::getIdentity();
-    turn.setRotation(still.getRotation());
-    shape.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, m_min, m_max);
+    static const Unturned unturned;
+    shape.calculateTemporalAabb(unturned.frame, btVector3(0, 0, 0), unturned.angular, 1.0f, m_min, m_max);
 }
 
 void UprightCast::Sweep(btBroadphaseInterface& broadphase, const btVector3& from, const btVector3& to,
