@@ -7,6 +7,7 @@
 #include "engine/core/gameobject.h"
 #include "engine/core/time.h"
 #include "engine/physics/bullet_world.h"
+#include "engine/physics/character_mover.h"
 
 namespace td {
 
@@ -21,6 +22,65 @@ constexpr float kBlockingDot = -1e-3f;
 constexpr float kFloorOrCeiling = 0.05f;
 }  // namespace
 
+namespace {
+
+// A sweep's ray through the broadphase: each object whose bounds it meets, widened by the shape's,
+// is cast against if the result wants it, as the world's convex sweep does.
+struct CastRay : btBroadphaseRayCallback {
+    const btConvexShape& shape;
+    btTransform from, to;
+    btCollisionWorld::ConvexResultCallback& result;
+    CastRay(const btConvexShape& s, const btVector3& a, const btVector3& b, btCollisionWorld::ConvexResultCallback& r)
+        : shape(s), from(btQuaternion::getIdentity(), a), to(btQuaternion::getIdentity(), b), result(r) {
+        const btVector3 move = b - a;
+        const btVector3 dir = move.fuzzyZero() ? btVector3(0, 0, 0) : move.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < btScalar(0);
+        }
+        m_lambda_max = dir.dot(move);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == btScalar(0)) return false;  // nothing can come closer
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (result.needsCollision(object->getBroadphaseHandle()))
+            btCollisionWorld::objectQuerySingle(&shape, from, to, object, object->getCollisionShape(),
+                                                object->getWorldTransform(), result, 0);
+        return true;
+    }
+};
+
+}  // namespace
+
+namespace {
+
+// What the world's sweep works out from the turn between two unturned transforms, to widen the
+// shape's bounds by: the frame the shape is held in and its angular velocity (none). The same
+// for every sweep, so worked out once.
+struct Unturned {
+    btTransform frame = btTransform::getIdentity();
+    btVector3 angular{0, 0, 0};
+    Unturned() {
+        const btTransform still = btTransform::getIdentity();
+        btVector3 linear;
+        btTransformUtil::calculateVelocity(still, still, 1.0f, linear, angular);
+        frame.setRotation(still.getRotation());
+    }
+};
+
+}  // namespace
+
+UprightCast::UprightCast(const btConvexShape& shape) : m_shape(shape) {
+    static const Unturned unturned;
+    shape.calculateTemporalAabb(unturned.frame, btVector3(0, 0, 0), unturned.angular, 1.0f, m_min, m_max);
+}
+
+void UprightCast::Sweep(btBroadphaseInterface& broadphase, const btVector3& from, const btVector3& to,
+                        btCollisionWorld::ConvexResultCallback& result) const {
+    CastRay ray(m_shape, from, to, result);
+    broadphase.rayTest(from, to, ray, m_min, m_max);
+}
+
 // Narrows the broadphase's ray and box queries to some crowd layers while it lives.
 struct QueryLayersScope {
     CrowdBroadphase& broadphase;
@@ -31,6 +91,17 @@ struct QueryLayersScope {
     ~QueryLayersScope() { broadphase.SetQueryLayers(before); }
     QueryLayersScope(const QueryLayersScope&) = delete;
     QueryLayersScope& operator=(const QueryLayersScope&) = delete;
+};
+
+// Holds the broadphase's query region around a move while it lives.
+struct QueryRegionScope {
+    CrowdBroadphase& broadphase;
+    QueryRegionScope(CrowdBroadphase& b, const btVector3& lo, const btVector3& hi) : broadphase(b) {
+        broadphase.HoldQueryRegion(lo, hi);
+    }
+    ~QueryRegionScope() { broadphase.ReleaseQueryRegion(); }
+    QueryRegionScope(const QueryRegionScope&) = delete;
+    QueryRegionScope& operator=(const QueryRegionScope&) = delete;
 };
 
 struct MoverSweep {
@@ -52,6 +123,7 @@ struct MoverSweep {
     float skin;
     float cosSlope;
     float height;  // of the scaled capsule
+    UprightCast cast;  // the capsule's sweeps
     glm::vec3 moverVelocity{0};
 
     // What one try of the move produced; a stepped try that does not land is thrown away.
@@ -77,7 +149,8 @@ struct MoverSweep {
           offset(entry.rotation * (controller.center * entry.scale)),
           skin(std::max(controller.skinWidth, 1e-3f)),
           cosSlope(std::cos(glm::radians(std::clamp(controller.slopeLimit, 0.0f, 90.0f)))),
-          height(CapsuleHeight(*shape)) {}
+          height(CapsuleHeight(*shape)),
+          cast(*shape) {}
 
     static float CapsuleHeight(const btConvexShape& capsule) {
         btVector3 lo, hi;
@@ -171,9 +244,13 @@ struct MoverSweep {
         }
     };
 
+    void Cast(const glm::vec3& from, const glm::vec3& to, btCollisionWorld::ConvexResultCallback& cb) const {
+        cast.Sweep(w.m_broadphase, ToBt(from), ToBt(to), cb);
+    }
+
     Hit SweepSolid(const glm::vec3& from, const glm::vec3& dir, float distance) const {
         SolidCallback cb(*this, dir);
-        w.m_world.convexSweepTest(shape, At(from), At(from + dir * distance), cb);
+        Cast(from, from + dir * distance, cb);
         if (cb.best.hit) cb.best.distance = cb.m_closestHitFraction * distance;
         return cb.best;
     }
@@ -181,7 +258,7 @@ struct MoverSweep {
     void SweepTriggers(const glm::vec3& from, const glm::vec3& to) {
         if (glm::length(to - from) < kMinMove) return;
         TriggerCallback cb(*this);
-        w.m_world.convexSweepTest(shape, At(from), At(to), cb);
+        Cast(from, to, cb);
         for (const Hit& h : cb.hits)
             if (Collider* c = h.record->ColliderAt(h.child))
                 attempt->touches.push_back({c, true, glm::vec3(0), {h.point, h.normal, 0}});
@@ -257,6 +334,15 @@ struct MoverSweep {
         return pos;
     }
 
+    QueryRegionScope Region(const glm::vec3& pos, const glm::vec3& delta, float step) const {
+        constexpr float kRoom = 0.25f;  // for the push out of what the capsule starts in
+        const float reach = std::abs(delta.x) + std::abs(delta.y) + std::abs(delta.z) + 2 * step + skin + kRoom;
+        btVector3 lo, hi;
+        shape->getAabb(At(pos), lo, hi);
+        const btVector3 grow(reach, reach, reach);
+        return QueryRegionScope(w.m_broadphase, lo - grow, hi + grow);
+    }
+
     CollisionFlags Run(const glm::vec3& delta) {
         float dt = Time::deltaTime();
         moverVelocity = dt > 0 ? delta / dt : glm::vec3(0);
@@ -269,10 +355,15 @@ struct MoverSweep {
             // with (MayTouch): the crowds of those layers are not walked at all (the figures
             // around a number that ignores them).
             QueryLayersScope layers(w.m_broadphase, w.m_layerMasks[e.layer]);
-            Depenetrate(pos);
-
             bool walking = glm::length(glm::vec3(delta.x, 0, delta.z)) > kMinMove;
             float step = cc.isGrounded() && walking ? std::clamp(cc.stepOffset, 0.0f, height) : 0.0f;
+            // Every sweep of the move starts and ends within its reach of where it starts (each
+            // slide covers at most what is left of its pass, plus a skin), so the broadphase
+            // lists the leaves around it once for all of them; a sweep that reaches further (a
+            // capsule pushed far out of a wall first) walks the trees on its own.
+            QueryRegionScope region = Region(pos, delta, step);
+            Depenetrate(pos);
+
             glm::vec3 end = Passes(pos, delta, step, stepped);
             if (step > 0 && !stepped.landed) {
                 // The step found no ground to stand on (a wall too high, an edge): move as if on the flat.

@@ -1,10 +1,28 @@
 #include "engine/physics/crowd_broadphase.h"
 
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace td {
 
 namespace {
+
+// Intersect's test (every axis: a's lower end no higher than b's upper one and a's upper end no
+// lower than b's lower one), all three axes at once where the machine has four-wide compares; a
+// NaN fails it either way.
+inline bool Overlaps(const btDbvtVolume& a, const btDbvtVolume& b) {
+#if defined(__SSE2__)
+    const __m128 outside =
+        _mm_or_ps(_mm_cmpnle_ps(_mm_load_ps(a.Mins().m_floats), _mm_load_ps(b.Maxs().m_floats)),
+                  _mm_cmpnge_ps(_mm_load_ps(a.Maxs().m_floats), _mm_load_ps(b.Mins().m_floats)));
+    return (_mm_movemask_ps(outside) & 7) == 0;
+#else
+    return Intersect(a, b);
+#endif
+}
 
 // Hands every proxy the walk reaches to a broadphase callback (it makes the exact test).
 struct Visitor : btDbvt::ICollide {
@@ -17,37 +35,55 @@ struct Collector : btDbvt::ICollide {
     void Process(const btDbvtNode* leaf) override { proxies->push_back(static_cast<btDbvtProxy*>(leaf->data)); }
 };
 
+// The rest of a walk whose stack outgrew the one on the stack (a tree deeper than any the game
+// builds): the same steps on a stack that grows.
+template <class Visit>
+[[gnu::noinline]] void WalkOverlapsDeep(std::vector<const btDbvtNode*> stack, const btDbvtVolume& volume,
+                                        Visit& visit) {
+    while (!stack.empty()) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (n->isleaf()) {
+            visit(n);
+            continue;
+        }
+        if (Overlaps(n->childs[0]->volume, volume)) stack.push_back(n->childs[0]);
+        if (Overlaps(n->childs[1]->volume, volume)) stack.push_back(n->childs[1]);
+    }
+}
+
 // Calls visit(leaf) for every leaf of the tree under `root` whose volume overlaps `volume`, in
 // the order btDbvt::collideTV reaches them (the same stack: the second child is looked at
 // first), so pairs join the cache in the same order. Inline with the caller's visitor and a
 // stack of its own: a moving body's pair search walks the main tree and the crowds every time
 // it leaves its leaf, and the virtual call per leaf and Bullet's growable stack cost about as
-// much as the overlap tests.
+// much as the overlap tests. A child is tested before it goes on the stack rather than after it
+// comes off: the nodes that pass, and so the leaves, come in the same order, and the many that
+// do not pass cost no trip through the stack.
 template <class Visit>
 void WalkOverlaps(const btDbvtNode* root, const btDbvtVolume& query, Visit&& visit) {
     if (!root) return;
     const btDbvtVolume volume = query;  // as collideTV: the box as it was when the walk began
-    constexpr size_t kFixed = 128;
-    const btDbvtNode* fixed[kFixed];
-    std::vector<const btDbvtNode*> spill;  // only for a tree deeper than any the game builds
-    const btDbvtNode** stack = fixed;
-    size_t capacity = kFixed, size = 0;
+    if (!Overlaps(root->volume, volume)) return;
+    constexpr size_t kFixed = 64;
+    const btDbvtNode* stack[kFixed];
+    size_t size = 0;
     stack[size++] = root;
     do {
         const btDbvtNode* n = stack[--size];
-        if (!Intersect(n->volume, volume)) continue;
-        if (n->isinternal()) {
-            if (size + 2 > capacity) {
-                spill.assign(stack, stack + size);
-                spill.resize(capacity * 2);
-                stack = spill.data();
-                capacity = spill.size();
-            }
-            stack[size++] = n->childs[0];
-            stack[size++] = n->childs[1];
-        } else {
+        if (n->isleaf()) {
             visit(n);
+            continue;
         }
+        if (size + 2 > kFixed) {
+            // n is still in its slot: the deep walk takes it up again from there.
+            WalkOverlapsDeep(std::vector<const btDbvtNode*>(stack, stack + size + 1), volume, visit);
+            return;
+        }
+        const btDbvtNode* first = n->childs[0];
+        const btDbvtNode* second = n->childs[1];
+        if (Overlaps(first->volume, volume)) stack[size++] = first;
+        if (Overlaps(second->volume, volume)) stack[size++] = second;
     } while (size > 0);
 }
 
@@ -91,6 +127,7 @@ int CrowdBroadphase::CrowdLayer(const btBroadphaseProxy* proxy) {
 
 btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                 void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+    m_regionHeld = false;
     int layer = -1;
     for (int l = 0; l < 32; ++l)
         if (uint32_t(group) == (1u << l)) layer = l;
@@ -112,6 +149,7 @@ btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const 
 }
 
 void CrowdBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    m_regionHeld = false;
     const int layer = CrowdLayer(proxy);
     if (layer < 0) {
         m_main.destroyProxy(proxy, dispatcher);
@@ -126,6 +164,7 @@ void CrowdBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispa
 
 void CrowdBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                               btDispatcher* dispatcher) {
+    m_regionHeld = false;
     auto* p = static_cast<btDbvtProxy*>(proxy);
     const int layer = CrowdLayer(proxy);
     if (layer < 0) {
@@ -186,27 +225,81 @@ void CrowdBroadphase::QueryCrowds(const btDbvtVolume& volume, int skipLayer, uin
         WalkOverlaps(m_crowds[__builtin_ctz(walk)].m_root, volume, [&](const btDbvtNode* leaf) { collide.Process(leaf); });
 }
 
+void CrowdBroadphase::HoldQueryRegion(const btVector3& aabbMin, const btVector3& aabbMax) {
+    m_region = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    m_regionLayers = m_queryLayers;
+    m_regionMain.clear();
+    m_regionCrowds.clear();
+    auto main = [this](const btDbvtNode* leaf) { m_regionMain.push_back(leaf); };
+    for (btDbvt& set : m_main.m_sets) WalkOverlaps(set.m_root, m_region, main);
+    auto crowd = [this](const btDbvtNode* leaf) { m_regionCrowds.push_back(leaf); };
+    for (uint32_t walk = m_crowdLayers & m_queryLayers; walk; walk &= walk - 1)
+        WalkOverlaps(m_crowds[__builtin_ctz(walk)].m_root, m_region, crowd);
+    m_regionHeld = true;
+}
+
+bool CrowdBroadphase::RayInRegion(const btVector3& lo, const btVector3& hi, const btDbvtVolume& bounds) const {
+    if (!m_regionHeld) return false;
+    // A leaf the ray's slab test lets through overlaps the ray's bounds but for rounding, which
+    // stays far below this margin on any road: one inside the region grown by it was listed.
+    btVector3 extent = lo.absolute();
+    extent.setMax(hi.absolute());
+    const btScalar slop = btScalar(0.05) + btScalar(1e-5) * std::max({extent.x(), extent.y(), extent.z()});
+    btDbvtVolume reach = bounds;
+    reach.Expand(btVector3(slop, slop, slop));
+    return InRegion(reach);
+}
+
 void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
-    m_main.rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
     // The crowds by the ray's bounds; the callback makes the exact test.
     btVector3 lo = rayFrom, hi = rayFrom;
     lo.setMin(rayTo);
     hi.setMax(rayTo);
-    Visitor visit;
-    visit.callback = &callback;
-    QueryCrowds(btDbvtVolume::FromMM(lo + aabbMin, hi + aabbMax), -1, m_queryLayers, visit);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo + aabbMin, hi + aabbMax);
+    if (!RayInRegion(lo, hi, bounds)) {
+        m_main.rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
+        Visitor visit;
+        visit.callback = &callback;
+        QueryCrowds(bounds, -1, m_queryLayers, visit);
+        return;
+    }
+    // The listed leaves with the test Bullet's ray walk makes at each node (its ancestors, which
+    // hold it, pass whenever it does), in the walk's order.
+    btVector3 box[2];
+    for (const btDbvtNode* leaf : m_regionMain) {
+        box[0] = leaf->volume.Mins() - aabbMax;
+        box[1] = leaf->volume.Maxs() - aabbMin;
+        btScalar tmin = 1;
+        if (btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, box, tmin, 0, callback.m_lambda_max))
+            callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
+    }
+    for (const btDbvtNode* leaf : m_regionCrowds)
+        if (Overlaps(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
 }
 
 void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                                btBroadphaseAabbCallback& callback) {
-    m_main.aabbTest(aabbMin, aabbMax, callback);
-    Visitor visit;
-    visit.callback = &callback;
-    QueryCrowds(btDbvtVolume::FromMM(aabbMin, aabbMax), -1, m_queryLayers, visit);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    if (!InRegion(bounds)) {
+        // Bullet's two sets as its own box query walks them (the moving set first), then the
+        // crowds, without its query's stack bought and freed on each call.
+        auto hand = [&callback](const btDbvtNode* leaf) { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); };
+        for (btDbvt& set : m_main.m_sets) WalkOverlaps(set.m_root, bounds, hand);
+        Visitor visit;
+        visit.callback = &callback;
+        QueryCrowds(bounds, -1, m_queryLayers, visit);
+        return;
+    }
+    // A leaf overlapping a box inside the region overlaps the region: it was listed.
+    for (const btDbvtNode* leaf : m_regionMain)
+        if (Overlaps(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
+    for (const btDbvtNode* leaf : m_regionCrowds)
+        if (Overlaps(leaf->volume, bounds)) callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
 }
 
 void CrowdBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    m_regionHeld = false;
     // Bullet's broadphase drops pairs whose leaves parted, crowd leaves too, when told that
     // something moved.
     if (m_crowdMoved) m_main.m_needcleanup = true;

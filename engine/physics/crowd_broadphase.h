@@ -14,6 +14,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace td {
 
@@ -40,7 +41,10 @@ class CrowdBroadphase : public btBroadphaseInterface {
     btOverlappingPairCache* getOverlappingPairCache() override { return &m_cache; }
     const btOverlappingPairCache* getOverlappingPairCache() const override { return &m_cache; }
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
-    void resetPool(btDispatcher* dispatcher) override { m_main.resetPool(dispatcher); }
+    void resetPool(btDispatcher* dispatcher) override {
+        m_regionHeld = false;
+        m_main.resetPool(dispatcher);
+    }
     void printStats() override {}
 
     // Ray and box queries walk only the crowd trees of these layers (bit per layer; all of them
@@ -48,6 +52,15 @@ class CrowdBroadphase : public btBroadphaseInterface {
     // such as a character's sweeps, which ignore the layers its own does not collide with.
     void SetQueryLayers(uint32_t layers) { m_queryLayers = layers; }
     uint32_t queryLayers() const { return m_queryLayers; }
+
+    // Holds a region the next ray and box queries keep to (a character's move: all its sweeps
+    // and overlap tests lie within its reach of where it stands). The leaves overlapping the
+    // region are listed once, in the order the trees' walks reach them; a query inside the region
+    // then tests only those, with the walk's own test at the leaf, and hands the callback the same
+    // proxies in the same order as the walk would. A query reaching outside the region walks the
+    // trees as usual. A proxy joining, leaving or moving, and the trees' tidying, let it go.
+    void HoldQueryRegion(const btVector3& aabbMin, const btVector3& aabbMax);
+    void ReleaseQueryRegion() { m_regionHeld = false; }
 
   private:
     // A crowd proxy's stage field holds kCrowdStage + its layer (Bullet's own use 0 to 2).
@@ -57,6 +70,12 @@ class CrowdBroadphase : public btBroadphaseInterface {
     // (ownLayer -1: a proxy of Bullet's broadphase, which only asks the crowds).
     void FindPairs(btDbvtProxy* proxy, const btDbvtVolume& volume, int ownLayer);
     void QueryCrowds(const btDbvtVolume& volume, int skipLayer, uint32_t layers, btDbvt::ICollide& collide) const;
+    // Whether a query reaching over `volume` can be answered from the held region's leaves.
+    bool InRegion(const btDbvtVolume& volume) const {
+        return m_regionHeld && m_queryLayers == m_regionLayers && m_region.Contain(volume);
+    }
+    // The same for a ray from lo to hi (its corners) swept over `bounds`.
+    bool RayInRegion(const btVector3& lo, const btVector3& hi, const btDbvtVolume& bounds) const;
 
     const uint32_t* m_layerMasks;
     btHashedOverlappingPairCache m_cache;
@@ -66,6 +85,13 @@ class CrowdBroadphase : public btBroadphaseInterface {
     uint32_t m_queryLayers = ~0u;
     int m_nextId = -1;  // crowd proxies count down, Bullet's own count up: ids stay unique
     bool m_crowdMoved = false;
+    // The held query region: Bullet's leaves overlapping it (its moving set's, then its fixed
+    // set's), then the crowds' (lowest layer first), each in its tree's walk order.
+    bool m_regionHeld = false;
+    btDbvtVolume m_region;
+    uint32_t m_regionLayers = 0;  // the query layers the crowd leaves were listed for
+    std::vector<const btDbvtNode*> m_regionMain;
+    std::vector<const btDbvtNode*> m_regionCrowds;
 };
 
 }  // namespace td

@@ -241,3 +241,145 @@ TEST(CrowdBroadphase, QueriesMeetACrowdsLeavesInBulletsOrder) {
         for (btBroadphaseProxy* p : proxies) broadphase.destroyProxy(p, nullptr);
     }
 }
+
+namespace {
+
+// A ray query's callback as a convex sweep sets it up: the ray's inverse direction, its signs and
+// length; it notes the proxies it is handed.
+struct RayFound : btBroadphaseRayCallback {
+    std::vector<const btBroadphaseProxy*> proxies;
+    RayFound(const btVector3& from, const btVector3& to) {
+        const btVector3 d = to - from;
+        const btVector3 dir = d.fuzzyZero() ? btVector3(0, 0, 0) : d.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(d);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        proxies.push_back(proxy);
+        return true;
+    }
+};
+
+}  // namespace
+
+// Ray and box queries inside a held region hand on exactly what the trees' walks hand on, in the
+// same order (the closest hit wins and ties go to the first found): for a scatter of boxes in
+// Bullet's moving and fixed sets and in two crowds, and for rays along the axes, slanted, of no
+// length, and reaching out of the region, which walk the trees themselves.
+TEST(CrowdBroadphase, QueriesInAHeldRegionMeetWhatTheWalksMeetInTheirOrder) {
+    TwoCrowds crowds;
+    td::CrowdBroadphase& broadphase = crowds.broadphase;
+    uint32_t seed = 12345;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    auto randomBox = [&](int layer) {
+        const btVector3 at(next(-6, 6), next(-1, 1), next(-6, 6));
+        const btVector3 half(next(0.05f, 0.8f), next(0.05f, 0.8f), next(0.05f, 0.8f));
+        return crowds.Make(layer, at - half, at + half);
+    };
+    std::vector<btBroadphaseProxy*> proxies;
+    for (int i = 0; i < 300; ++i) proxies.push_back(randomBox(0));
+    // The first ones settle into Bullet's fixed set; the later ones stay in its moving set.
+    for (int k = 0; k < 4; ++k) broadphase.calculateOverlappingPairs(nullptr);
+    for (int i = 0; i < 150; ++i) proxies.push_back(randomBox(0));
+    for (int i = 0; i < 150; ++i) proxies.push_back(randomBox(i % 2 ? 8 : 9));
+
+    const btVector3 regionLo(-2, -1.5f, -2), regionHi(2, 1.5f, 2);
+    const btVector3 capsuleLo(-0.3f, -0.6f, -0.3f), capsuleHi(0.3f, 0.6f, 0.3f);
+    struct Ray {
+        btVector3 from, to;
+    };
+    const Ray rays[] = {
+        {{0, 0, 0}, {0, -0.5f, 0}},        // straight down
+        {{0, 0, 0}, {0, 0.4f, 0}},         // up
+        {{-1, 0, 0}, {1, 0, 0}},           // along x
+        {{0, 0.2f, -1}, {0, 0.2f, 1.2f}},  // along z
+        {{-1, -0.5f, -1}, {1, 0.3f, 0.9f}},
+        {{0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}},  // no length
+        {{0, 0, 0}, {3, 0, 0}},              // out of the region
+    };
+    for (uint32_t layers : {~0u, ~(1u << 8)}) {
+        broadphase.SetQueryLayers(layers);
+        for (const Ray& r : rays) {
+            SCOPED_TRACE(testing::Message() << layers << ": " << r.from.x() << "," << r.from.y() << ","
+                                            << r.from.z() << " to " << r.to.x() << "," << r.to.y() << ","
+                                            << r.to.z());
+            RayFound walked(r.from, r.to);
+            broadphase.rayTest(r.from, r.to, walked, capsuleLo, capsuleHi);
+            ASSERT_GT(walked.proxies.size(), 3u);
+            btVector3 lo = r.from, hi = r.from;
+            lo.setMin(r.to);
+            hi.setMax(r.to);
+            Found boxWalked;
+            broadphase.aabbTest(lo + capsuleLo, hi + capsuleHi, boxWalked);
+
+            broadphase.HoldQueryRegion(regionLo, regionHi);
+            RayFound listed(r.from, r.to);
+            broadphase.rayTest(r.from, r.to, listed, capsuleLo, capsuleHi);
+            Found boxListed;
+            broadphase.aabbTest(lo + capsuleLo, hi + capsuleHi, boxListed);
+            broadphase.ReleaseQueryRegion();
+
+            EXPECT_EQ(listed.proxies, walked.proxies);
+            std::vector<const btBroadphaseProxy*> boxes(boxListed.proxies.begin(), boxListed.proxies.end());
+            EXPECT_EQ(std::vector<const btBroadphaseProxy*>(boxWalked.proxies.begin(), boxWalked.proxies.end()),
+                      boxes);
+        }
+    }
+    broadphase.SetQueryLayers(~0u);
+
+    // A proxy that moves lets the region go: queries find it where it went.
+    broadphase.HoldQueryRegion(regionLo, regionHi);
+    const btVector3 inside(0.1f, 0.1f, 0.1f);
+    broadphase.setAabb(proxies.back(), -inside, inside, nullptr);
+    Found found;
+    broadphase.aabbTest(-inside, inside, found);
+    EXPECT_NE(std::find(found.proxies.begin(), found.proxies.end(), proxies.back()), found.proxies.end());
+    for (btBroadphaseProxy* p : proxies) broadphase.destroyProxy(p, nullptr);
+}
+
+// Box queries meet the leaves of Bullet's own tree in the order its own box query does, in both
+// of its sets (the bodies that settled and those that moved since).
+TEST(CrowdBroadphase, BoxQueriesMeetBulletsLeavesInItsOrder) {
+    TwoCrowds crowds;
+    td::CrowdBroadphase& broadphase = crowds.broadphase;
+    btDbvtBroadphase reference;  // the same boxes joining and moving in the same order: the same trees
+    std::vector<btBroadphaseProxy*> ours, theirs;
+    auto make = [&](int i, const btVector3& at, const btVector3& half) {
+        void* tag = reinterpret_cast<void*>(intptr_t(i));
+        ours.push_back(broadphase.createProxy(at - half, at + half, BOX_SHAPE_PROXYTYPE, tag, 1, -1, nullptr));
+        theirs.push_back(reference.createProxy(at - half, at + half, BOX_SHAPE_PROXYTYPE, tag, 1, -1, nullptr));
+    };
+    for (int i = 0; i < 120; ++i)
+        make(i, btVector3(float(i % 12) * 0.7f, float(i % 5) * 0.2f, float(i / 12) * 0.9f), btVector3(0.4f, 0.3f, 0.5f));
+    for (int k = 0; k < 4; ++k) {  // the boxes settle into the fixed set
+        broadphase.calculateOverlappingPairs(nullptr);
+        reference.calculateOverlappingPairs(nullptr);
+    }
+    for (size_t i = 0; i < ours.size(); i += 7) {  // some move again
+        const btVector3 lo = ours[i]->m_aabbMin + btVector3(0.3f, 0, 0.2f), hi = ours[i]->m_aabbMax + btVector3(0.3f, 0, 0.2f);
+        broadphase.setAabb(ours[i], lo, hi, nullptr);
+        reference.setAabb(theirs[i], lo, hi, nullptr);
+    }
+    auto tags = [](const Found& f) {
+        std::vector<intptr_t> v;
+        for (const btBroadphaseProxy* p : f.proxies) v.push_back(reinterpret_cast<intptr_t>(p->m_clientObject));
+        return v;
+    };
+    const std::pair<btVector3, btVector3> boxes[] = {
+        {{0, -1, 0}, {3, 1, 3}}, {{2, 0, 2}, {6, 0.5f, 7}}, {{-5, -5, -5}, {20, 5, 20}}, {{4.1f, 0.1f, 4}, {4.2f, 0.2f, 4.1f}}};
+    for (const auto& [lo, hi] : boxes) {
+        Found expected, found;
+        reference.aabbTest(lo, hi, expected);
+        broadphase.aabbTest(lo, hi, found);
+        ASSERT_FALSE(expected.proxies.empty());
+        EXPECT_EQ(tags(found), tags(expected));
+    }
+    for (btBroadphaseProxy* p : ours) broadphase.destroyProxy(p, nullptr);
+    for (btBroadphaseProxy* p : theirs) reference.destroyProxy(p, nullptr);
+}
