@@ -203,8 +203,11 @@ bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
     Corner corners[8];
     int touching = 0;
     bool unordered = false;  // a depth that is not a number: the full sort decides
+    // Along the face's normal the first two terms pair up four ways, shared by two corners each.
+    const btScalar* t = term[axis];
+    const btScalar pairs[4] = {-t[0] + -t[1], t[0] + -t[1], -t[0] + t[1], t[0] + t[1]};
     for (int i = 0; i < 8; ++i) {
-        btScalar depth = side * row(i, axis) - hs[axis];
+        btScalar depth = side * (centre[axis] + (pairs[i & 3] + (i & 4 ? t[2] : -t[2]))) - hs[axis];
         if (depth != depth) unordered = true;
         if (!(depth < threshold)) continue;
         int at = touching++;
