@@ -1,7 +1,12 @@
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstddef>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/core/gameobject.h"
 #include "engine/core/log.h"
@@ -57,6 +62,24 @@ CapsuleSize CapsuleOf(const CharacterController& cc, const glm::vec3& scale) {
     float r = std::max(std::abs(cc.radius) * std::max(std::abs(scale.x), std::abs(scale.z)), 1e-3f);
     float h = std::abs(cc.height * scale.y);
     return {r, std::max(h, 2 * r)};
+}
+
+// A box's size and centre against the ones its shape was built from, as == compares each of the
+// six numbers (a number that is not one never matches, -0 matches 0). Both pairs lie six floats
+// in a row, read as two overlapping runs of four where SSE is there.
+static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
+static_assert(offsetof(BoxSource, center) == offsetof(BoxSource, size) + sizeof(glm::vec3));
+bool SameBox(const BoxCollider& box, const BoxSource& s) {
+#if defined(__SSE__)
+    assert(&box.center.x == &box.size.x + 3);
+    const float* a = &box.size.x;
+    const float* b = &s.size.x;
+    __m128 low = _mm_cmpeq_ps(_mm_loadu_ps(a), _mm_loadu_ps(b));
+    __m128 high = _mm_cmpeq_ps(_mm_loadu_ps(a + 2), _mm_loadu_ps(b + 2));
+    return _mm_movemask_ps(_mm_and_ps(low, high)) == 0xF;
+#else
+    return box.size == s.size && box.center == s.center;
+#endif
 }
 
 struct WakeCallback : btBroadphaseAabbCallback {
@@ -686,7 +709,7 @@ PhysicsWorld::ShapeEdit PhysicsWorld::ShapesChanged(const ObjectEntry* e, const 
             auto* box = static_cast<const BoxCollider*>(r->colliders[i]);
             if (box->isTrigger != r->trigger) return ShapeEdit::Rebuild;
             const BoxSource& s = r->sources[i];
-            if (box->size == s.size && box->center == s.center) continue;
+            if (SameBox(*box, s)) continue;
             edit = ShapeEdit::InPlace;
         }
     }
