@@ -266,6 +266,8 @@ class PhysicsWorld {
     void RemoveRecord(BodyRecord* r);
     btTransform RecordTransform(const BodyRecord& r) const;
     void ApplyBodySettings(ObjectEntry* e, bool force);
+    // Whether ApplyBodySettings(e, false) would change anything on a simulated body.
+    bool BodySettingsChanged(const Rigidbody& rb, const AppliedBodySettings& a) const;
     void ApplyPendingForces(ObjectEntry* e, float dt);
 
     // One entry before the step, or before a Move: rebuilds, edits and teleports.

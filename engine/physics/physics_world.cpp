@@ -649,6 +649,14 @@ void PhysicsWorld::ApplyBodySettings(ObjectEntry* e, bool force) {
     }
 }
 
+bool PhysicsWorld::BodySettingsChanged(const Rigidbody& rb, const AppliedBodySettings& a) const {
+    // What ApplyBodySettings compares, without its call for the bodies nothing was changed on.
+    if (std::max(rb.mass, kMinMass) != a.mass || rb.drag != a.drag || rb.angularDrag != a.angularDrag ||
+        int(rb.constraints) != a.constraints || rb.useGravity != a.useGravity)
+        return true;
+    return (rb.useGravity ? m_gravity : glm::vec3(0)) != a.gravity;
+}
+
 void PhysicsWorld::ApplyPendingForces(ObjectEntry* e, float dt) {
     Rigidbody* rb = e->rigidbody;
     if (!rb || !rb->m_pending) return;
@@ -826,7 +834,9 @@ void PhysicsWorld::Step(float dt) {
     m_syncingForStep = dt > 0;
     for (ObjectEntry* e : m_entries) {
         Sync(e);
-        if (e->rigid && e->rigid->kind == BodyRecord::Kind::Dynamic) ApplyBodySettings(e, false);
+        if (e->rigid && e->rigid->kind == BodyRecord::Kind::Dynamic && e->rigidbody &&
+            BodySettingsChanged(*e->rigidbody, e->applied))
+            ApplyBodySettings(e, false);
     }
     m_syncingForStep = false;
     if (m_anyResized) DropPairsOfResized();
