@@ -188,14 +188,14 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     SetRotation(q);
 }
 
-void Transform::SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& position, glm::quat& rotation) {
+uint64_t Transform::SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& position, glm::quat& rotation) {
     Transform* par = parent();
     if (!par) {
         SetLocalPosition(p);
         if (q) SetLocalRotation(*q);
         position = m_localPosition;
         rotation = m_localRotation;
-        return;
+        return worldStamp();
     }
     // The same local values SetPosition and SetRotation would work out from the parent's pose.
     const Pose& up = par->WorldToLocal();
@@ -212,6 +212,7 @@ void Transform::SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& 
     m_pose.epoch = s_poseEpoch;
     position = m_pose.origin;
     rotation = m_pose.rotation;
+    return m_pose.stamp;
 }
 
 void Transform::Translate(const glm::vec3& delta, Space space) {

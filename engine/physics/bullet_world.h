@@ -98,6 +98,9 @@ struct ObjectEntry {
     glm::vec3 position{0};
     glm::quat rotation{1, 0, 0, 0};
     glm::vec3 scale{1};
+    // The transform's world stamp while it reads exactly that pose (0: not known to): the same
+    // stamp before a step means nothing moved the object since.
+    uint64_t poseStamp = 0;
     AppliedBodySettings applied;
 };
 

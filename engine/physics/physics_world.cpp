@@ -422,6 +422,7 @@ void PhysicsWorld::Build(ObjectEntry* e) {
     e->applied = {};
     e->layer = e->go->layer();
     e->go->transform()->GetWorldPose(e->position, e->rotation, e->scale);
+    e->poseStamp = 0;
 
     std::vector<BoxCollider*> solids, triggers;
     for (Collider* c : e->colliders)
@@ -804,9 +805,15 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
         Rebuild(e);
         return;
     }
+    Transform* t = e->go->transform();
+    const uint64_t stamp = t->worldStamp();
+    // Still the pose the entry holds: only an edit of the colliders can need work (it takes the
+    // full path below, which reads the pose).
+    if (stamp == e->poseStamp && ShapesChanged(e, e->scale) == ShapeEdit::None) return;
     glm::vec3 p, scale;
     glm::quat q;
-    e->go->transform()->GetWorldPose(p, q, scale);
+    t->GetWorldPose(p, q, scale);
+    e->poseStamp = 0;
     switch (ShapesChanged(e, scale)) {
         case ShapeEdit::Rebuild:
             Rebuild(e);
@@ -826,6 +833,8 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
         e->rotation = q;
         PlaceRecords(e, true);
     }
+    // A pose that is not a number never compares equal: it is placed again every step.
+    if (p == e->position && q == e->rotation && scale == e->scale) e->poseStamp = stamp;
 }
 
 // ---- the step ----
@@ -911,8 +920,14 @@ void PhysicsWorld::WriteBack() {
         if (!r->compound() && !r->sources.empty()) origin -= q * (r->sources.front().center * e->scale);
         // What the transform reads back (it may round through a parent) is the pose to compare with.
         glm::quat readRotation;
-        t->SetWorldPose(origin, turned ? &q : nullptr, e->position, readRotation);
+        const uint64_t stamp = t->SetWorldPose(origin, turned ? &q : nullptr, e->position, readRotation);
         if (turned) e->rotation = readRotation;
+        // Nothing moved the object since this step's Sync found the entry holding its pose: the
+        // scale (the parent's and its own) is as it was, so is the rotation unless it turned (then
+        // it is the one just read), and the position is the one just read. A number that is not
+        // one would fail the next step's comparison.
+        const bool numbers = e->position == e->position && e->rotation == e->rotation;
+        e->poseStamp = e->poseStamp != 0 && numbers ? stamp : 0;
         if (e->records.size() > 1) {
             // Boxes riding on the body (its triggers) follow it.
             for (auto& other : e->records) {

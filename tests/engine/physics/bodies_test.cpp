@@ -257,6 +257,43 @@ TEST_F(PhysicsTest, MovingADynamicBodysTransformTeleportsItKeepingItsVelocity) {
     EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-5f);
 }
 
+// A body in flight under a parent is moved each way a transform can move without a word to
+// physics: the next step takes it from where its transform then says, with its velocity.
+TEST_F(PhysicsTest, BodyInFlightTakesEveryMoveOfItsTransformFromTheNextStep) {
+    struct Case {
+        const char* name;
+        void (*move)(Transform* body, Transform* parent, Transform* other);
+    } cases[] = {
+        {"set position", [](Transform* b, Transform*, Transform*) { b->SetPosition({2, 30, 1}); }},
+        {"local pose", [](Transform* b, Transform*, Transform*) {
+             const glm::vec3 p(1, 2, 3);
+             b->SetLocalPose(&p, nullptr, nullptr);
+         }},
+        {"parent slides", [](Transform*, Transform* parent, Transform*) { parent->SetLocalPosition({4, 0, 0}); }},
+        {"parent turns", [](Transform*, Transform* parent, Transform*) { parent->SetLocalEulerAngles({0, 90, 0}); }},
+        {"parent scales", [](Transform*, Transform* parent, Transform*) { parent->SetLocalScale({2, 2, 2}); }},
+        {"new parent", [](Transform* b, Transform*, Transform* other) { b->SetParent(other, false); }},
+    };
+    float apart = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform* parent = world.CreateObject("Parent")->transform();
+        Transform* other = world.CreateObject("Other")->transform();
+        parent->SetPosition({apart += 50, 0, 0});
+        other->SetPosition({apart, 10, 5});
+        GameObject* go = Box(c.name, {apart, 20, 0}, {1, 1, 1}, BodyKind::Dynamic, false, 0, parent);
+        Rigidbody* rb = FloatingBody(go);
+        rb->drag = 0;
+        rb->SetVelocity({0, 0, 4});
+        Frames(5);  // flying: physics has written its pose back a few times
+        c.move(go->transform(), parent, other);
+        const glm::vec3 moved = go->transform()->position();
+        Frames(2);
+        ExpectVec(go->transform()->position(), moved + glm::vec3(0, 0, 4 * 2 * kDt), 1e-4f);
+        ExpectVec(rb->velocity(), {0, 0, 4}, 1e-4f);
+    }
+}
+
 TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBackThroughItsParent) {
     Ground();
     GameObject* parent = world.CreateObject("Side");
