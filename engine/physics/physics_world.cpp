@@ -925,9 +925,11 @@ void PhysicsWorld::WriteBack() {
         // Nothing moved the object since this step's Sync found the entry holding its pose: the
         // scale (the parent's and its own) is as it was, so is the rotation unless it turned (then
         // it is the one just read), and the position is the one just read. A number that is not
-        // one would fail the next step's comparison.
-        const bool numbers = e->position == e->position && e->rotation == e->rotation;
-        e->poseStamp = e->poseStamp != 0 && numbers ? stamp : 0;
+        // one would fail the next step's comparison: the sum of the seven is not a number then
+        // (or when infinities cancel, which only costs the comparison).
+        const btScalar sum = e->position.x + e->position.y + e->position.z + e->rotation.w + e->rotation.x +
+                             e->rotation.y + e->rotation.z;
+        e->poseStamp = e->poseStamp != 0 && sum == sum ? stamp : 0;
         if (e->records.size() > 1) {
             // Boxes riding on the body (its triggers) follow it.
             for (auto& other : e->records) {
