@@ -188,14 +188,14 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     SetRotation(q);
 }
 
-void Transform::SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& position, glm::quat& rotation) {
+uint64_t Transform::SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& position, glm::quat& rotation) {
     Transform* par = parent();
     if (!par) {
         SetLocalPosition(p);
         if (q) SetLocalRotation(*q);
         position = m_localPosition;
         rotation = m_localRotation;
-        return;
+        return worldStamp();
     }
     // The same local values SetPosition and SetRotation would work out from the parent's pose.
     const Pose& up = par->WorldToLocal();
@@ -203,11 +203,16 @@ void Transform::SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& 
     if (q) m_localRotation = glm::normalize(glm::inverse(up.rotation) * *q);
     ++m_version;
     ++s_poseEpoch;
-    // Nothing above moved: this pose follows from the parent's, just checked, as a read would
-    // work it out. Its epoch stays behind, so the next read still checks the chain above.
+    // The parent's pose was checked after the latest change but this one, and no pose above
+    // depends on this transform: it stays checked. This pose follows from it as a read would
+    // work it out, so it is checked too (physics placing a crowd's pieces under one parent reads
+    // that parent once, not once a piece).
+    par->m_pose.epoch = s_poseEpoch;
     StorePose(par, &up);
+    m_pose.epoch = s_poseEpoch;
     position = m_pose.origin;
     rotation = m_pose.rotation;
+    return m_pose.stamp;
 }
 
 void Transform::Translate(const glm::vec3& delta, Space space) {

@@ -57,8 +57,9 @@ public:
     void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
     // SetPosition(p) and, when q is given, SetRotation(*q), with the parent's pose read once;
     // hands back position() and rotation() as they read afterwards (physics placing a body's
-    // object and keeping the pose it now has, without walking up the chain three more times).
-    void SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& position, glm::quat& rotation);
+    // object and keeping the pose it now has, without walking up the chain three more times),
+    // and returns worldStamp() as it reads afterwards.
+    uint64_t SetWorldPose(const glm::vec3& p, const glm::quat* q, glm::vec3& position, glm::quat& rotation);
 
     glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
     glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }

@@ -181,19 +181,49 @@ bool BoxFaceAlgorithm::FaceContacts(const btCollisionObjectWrapper* body0,
         return true;
     }
 
+    // Corner i is centre + rot * (+-hd.x, +-hd.y, +-hd.z) (bit i set: plus). Each row of that
+    // product sums the same three products of a rotation entry and a half extent, up to their
+    // signs, so they are multiplied once; the sums and their order are the product's own.
+    btScalar term[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) term[r][k] = rot[r][k] * hd[k];
+    auto row = [&](int i, int r) {
+        btScalar x = i & 1 ? term[r][0] : -term[r][0];
+        btScalar y = i & 2 ? term[r][1] : -term[r][1];
+        btScalar z = i & 4 ? term[r][2] : -term[r][2];
+        return centre[r] + (x + y + z);
+    };
+    auto cornerAt = [&](int i) { return btVector3(row(i, 0), row(i, 1), row(i, 2)); };
     struct Corner {
         btScalar depth;
         btVector3 local;
     };
+    // The touching corners (closer than the threshold), shallowest first and in corner order
+    // among equals: the first of the eight corners sorted by depth, as a stable sort leaves them.
     Corner corners[8];
-    for (int i = 0; i < 8; ++i) {
-        btVector3 c = centre + rot * btVector3(i & 1 ? hd.x() : -hd.x(), i & 2 ? hd.y() : -hd.y(),
-                                               i & 4 ? hd.z() : -hd.z());
-        corners[i] = {side * c[axis] - hs[axis], c};
-    }
-    std::sort(corners, corners + 8, [](const Corner& a, const Corner& b) { return a.depth < b.depth; });
     int touching = 0;
-    while (touching < 4 && corners[touching].depth < threshold) ++touching;
+    bool unordered = false;  // a depth that is not a number: the full sort decides
+    // Along the face's normal the first two terms pair up four ways, shared by two corners each.
+    const btScalar* t = term[axis];
+    const btScalar pairs[4] = {-t[0] + -t[1], t[0] + -t[1], -t[0] + t[1], t[0] + t[1]};
+    for (int i = 0; i < 8; ++i) {
+        btScalar depth = side * (centre[axis] + (pairs[i & 3] + (i & 4 ? t[2] : -t[2]))) - hs[axis];
+        if (depth != depth) unordered = true;
+        if (!(depth < threshold)) continue;
+        int at = touching++;
+        for (; at > 0 && depth < corners[at - 1].depth; --at) corners[at] = corners[at - 1];
+        corners[at] = {depth, cornerAt(i)};
+    }
+    if (unordered) {
+        for (int i = 0; i < 8; ++i) {
+            btVector3 c = cornerAt(i);
+            corners[i] = {side * c[axis] - hs[axis], c};
+        }
+        std::sort(corners, corners + 8, [](const Corner& a, const Corner& b) { return a.depth < b.depth; });
+        touching = 0;
+        while (touching < 4 && corners[touching].depth < threshold) ++touching;
+    }
+    touching = std::min(touching, 4);
     if (touching == 0) return true;
     if (touching > 1 && upright) {
         btVector3 middle(0, 0, 0);

@@ -98,6 +98,9 @@ struct ObjectEntry {
     glm::vec3 position{0};
     glm::quat rotation{1, 0, 0, 0};
     glm::vec3 scale{1};
+    // The transform's world stamp while it reads exactly that pose (0: not known to): the same
+    // stamp before a step means nothing moved the object since.
+    uint64_t poseStamp = 0;
     AppliedBodySettings applied;
 };
 
@@ -266,6 +269,8 @@ class PhysicsWorld {
     void RemoveRecord(BodyRecord* r);
     btTransform RecordTransform(const BodyRecord& r) const;
     void ApplyBodySettings(ObjectEntry* e, bool force);
+    // Whether ApplyBodySettings(e, false) would change anything on a simulated body.
+    bool BodySettingsChanged(const Rigidbody& rb, const AppliedBodySettings& a) const;
     void ApplyPendingForces(ObjectEntry* e, float dt);
 
     // One entry before the step, or before a Move: rebuilds, edits and teleports.

@@ -1,7 +1,12 @@
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstddef>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/core/gameobject.h"
 #include "engine/core/log.h"
@@ -57,6 +62,24 @@ CapsuleSize CapsuleOf(const CharacterController& cc, const glm::vec3& scale) {
     float r = std::max(std::abs(cc.radius) * std::max(std::abs(scale.x), std::abs(scale.z)), 1e-3f);
     float h = std::abs(cc.height * scale.y);
     return {r, std::max(h, 2 * r)};
+}
+
+// A box's size and centre against the ones its shape was built from, as == compares each of the
+// six numbers (a number that is not one never matches, -0 matches 0). Both pairs lie six floats
+// in a row, read as two overlapping runs of four where SSE is there.
+static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
+static_assert(offsetof(BoxSource, center) == offsetof(BoxSource, size) + sizeof(glm::vec3));
+bool SameBox(const BoxCollider& box, const BoxSource& s) {
+#if defined(__SSE__)
+    assert(&box.center.x == &box.size.x + 3);
+    const float* a = &box.size.x;
+    const float* b = &s.size.x;
+    __m128 low = _mm_cmpeq_ps(_mm_loadu_ps(a), _mm_loadu_ps(b));
+    __m128 high = _mm_cmpeq_ps(_mm_loadu_ps(a + 2), _mm_loadu_ps(b + 2));
+    return _mm_movemask_ps(_mm_and_ps(low, high)) == 0xF;
+#else
+    return box.size == s.size && box.center == s.center;
+#endif
 }
 
 struct WakeCallback : btBroadphaseAabbCallback {
@@ -399,6 +422,7 @@ void PhysicsWorld::Build(ObjectEntry* e) {
     e->applied = {};
     e->layer = e->go->layer();
     e->go->transform()->GetWorldPose(e->position, e->rotation, e->scale);
+    e->poseStamp = 0;
 
     std::vector<BoxCollider*> solids, triggers;
     for (Collider* c : e->colliders)
@@ -626,6 +650,14 @@ void PhysicsWorld::ApplyBodySettings(ObjectEntry* e, bool force) {
     }
 }
 
+bool PhysicsWorld::BodySettingsChanged(const Rigidbody& rb, const AppliedBodySettings& a) const {
+    // What ApplyBodySettings compares, without its call for the bodies nothing was changed on.
+    if (std::max(rb.mass, kMinMass) != a.mass || rb.drag != a.drag || rb.angularDrag != a.angularDrag ||
+        int(rb.constraints) != a.constraints || rb.useGravity != a.useGravity)
+        return true;
+    return (rb.useGravity ? m_gravity : glm::vec3(0)) != a.gravity;
+}
+
 void PhysicsWorld::ApplyPendingForces(ObjectEntry* e, float dt) {
     Rigidbody* rb = e->rigidbody;
     if (!rb || !rb->m_pending) return;
@@ -686,7 +718,7 @@ PhysicsWorld::ShapeEdit PhysicsWorld::ShapesChanged(const ObjectEntry* e, const 
             auto* box = static_cast<const BoxCollider*>(r->colliders[i]);
             if (box->isTrigger != r->trigger) return ShapeEdit::Rebuild;
             const BoxSource& s = r->sources[i];
-            if (box->size == s.size && box->center == s.center) continue;
+            if (SameBox(*box, s)) continue;
             edit = ShapeEdit::InPlace;
         }
     }
@@ -773,9 +805,15 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
         Rebuild(e);
         return;
     }
+    Transform* t = e->go->transform();
+    const uint64_t stamp = t->worldStamp();
+    // Still the pose the entry holds: only an edit of the colliders can need work (it takes the
+    // full path below, which reads the pose).
+    if (stamp == e->poseStamp && ShapesChanged(e, e->scale) == ShapeEdit::None) return;
     glm::vec3 p, scale;
     glm::quat q;
-    e->go->transform()->GetWorldPose(p, q, scale);
+    t->GetWorldPose(p, q, scale);
+    e->poseStamp = 0;
     switch (ShapesChanged(e, scale)) {
         case ShapeEdit::Rebuild:
             Rebuild(e);
@@ -795,6 +833,8 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
         e->rotation = q;
         PlaceRecords(e, true);
     }
+    // A pose that is not a number never compares equal: it is placed again every step.
+    if (p == e->position && q == e->rotation && scale == e->scale) e->poseStamp = stamp;
 }
 
 // ---- the step ----
@@ -803,7 +843,9 @@ void PhysicsWorld::Step(float dt) {
     m_syncingForStep = dt > 0;
     for (ObjectEntry* e : m_entries) {
         Sync(e);
-        if (e->rigid && e->rigid->kind == BodyRecord::Kind::Dynamic) ApplyBodySettings(e, false);
+        if (e->rigid && e->rigid->kind == BodyRecord::Kind::Dynamic && e->rigidbody &&
+            BodySettingsChanged(*e->rigidbody, e->applied))
+            ApplyBodySettings(e, false);
     }
     m_syncingForStep = false;
     if (m_anyResized) DropPairsOfResized();
@@ -878,8 +920,16 @@ void PhysicsWorld::WriteBack() {
         if (!r->compound() && !r->sources.empty()) origin -= q * (r->sources.front().center * e->scale);
         // What the transform reads back (it may round through a parent) is the pose to compare with.
         glm::quat readRotation;
-        t->SetWorldPose(origin, turned ? &q : nullptr, e->position, readRotation);
+        const uint64_t stamp = t->SetWorldPose(origin, turned ? &q : nullptr, e->position, readRotation);
         if (turned) e->rotation = readRotation;
+        // Nothing moved the object since this step's Sync found the entry holding its pose: the
+        // scale (the parent's and its own) is as it was, so is the rotation unless it turned (then
+        // it is the one just read), and the position is the one just read. A number that is not
+        // one would fail the next step's comparison: the sum of the seven is not a number then
+        // (or when infinities cancel, which only costs the comparison).
+        const btScalar sum = e->position.x + e->position.y + e->position.z + e->rotation.w + e->rotation.x +
+                             e->rotation.y + e->rotation.z;
+        e->poseStamp = e->poseStamp != 0 && sum == sum ? stamp : 0;
         if (e->records.size() > 1) {
             // Boxes riding on the body (its triggers) follow it.
             for (auto& other : e->records) {

@@ -144,3 +144,55 @@ TEST(Transform, SetWorldPoseIsTheTwoSettersAndTheirReads) {
         if (c.parent) ExpectVec(b->position(), p + glm::vec3(-9, -1, 3));  // the top only slid
     }
 }
+
+// A crowd's pieces under one parent are placed one after another, between moves above them: each
+// placement and every read after it must match the same moves made with the setters.
+TEST(Transform, PlacingPiecesOneByOneFollowsEveryMoveAboveThem) {
+    World world;
+    struct Tree {
+        Transform* top;
+        Transform* parent;
+        std::vector<Transform*> pieces;
+    };
+    auto build = [&](const char* name) {
+        Tree t;
+        t.top = world.CreateObject(name)->transform();
+        t.top->SetLocalPosition({1, 2, 3});
+        t.parent = world.CreateObject("Pieces", t.top)->transform();
+        t.parent->SetLocalEulerAngles({0, 30, 0});
+        for (int i = 0; i < 3; ++i) t.pieces.push_back(world.CreateObject("Piece", t.parent)->transform());
+        return t;
+    };
+    Tree set = build("Setters"), placed = build("Placed");
+    auto expectSame = [&] {
+        for (size_t i = 0; i < set.pieces.size(); ++i) {
+            EXPECT_EQ(placed.pieces[i]->position(), set.pieces[i]->position()) << "piece " << i;
+            EXPECT_EQ(placed.pieces[i]->rotation(), set.pieces[i]->rotation()) << "piece " << i;
+        }
+        EXPECT_EQ(placed.parent->position(), set.parent->position());
+        EXPECT_EQ(placed.parent->rotation(), set.parent->rotation());
+    };
+    auto place = [&](size_t i, const glm::vec3& p, const glm::quat& q) {
+        set.pieces[i]->SetPosition(p);
+        set.pieces[i]->SetRotation(q);
+        glm::vec3 readPos;
+        glm::quat readRot;
+        placed.pieces[i]->SetWorldPose(p, &q, readPos, readRot);
+        EXPECT_EQ(readPos, set.pieces[i]->position());
+        EXPECT_EQ(readRot, set.pieces[i]->rotation());
+    };
+    const glm::quat q = EulerToQuat({10, 50, 20});
+    place(0, {1, 0, 0}, q);
+    place(1, {0, 1, 0}, q);
+    expectSame();
+    for (Tree* t : {&set, &placed}) t->top->SetLocalPosition({-4, 0, 2});  // above the parent
+    place(2, {0, 0, 1}, q);
+    expectSame();
+    place(0, {2, 0, 0}, q);
+    for (Tree* t : {&set, &placed}) t->parent->SetLocalScale({2, 1, 0.5f});  // the parent itself
+    expectSame();
+    place(1, {0, 2, 0}, q);
+    for (Tree* t : {&set, &placed}) t->parent->SetParent(nullptr, false);  // out from under the top
+    place(2, {0, 0, 2}, q);
+    expectSame();
+}

@@ -20,6 +20,12 @@ Rigidbody* FloatingBody(GameObject* go, float mass = 2) {
     return rb;
 }
 
+void ExpectVec(const glm::vec3& a, const glm::vec3& b, float eps) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
 struct ForceCase {
     const char* name;
     ForceMode mode;
@@ -110,6 +116,34 @@ TEST_F(PhysicsTest, DragSlowsEachBodyByItsOwnDragAndFollowsItsChanges) {
     StepFrame(0.025f);  // a step of another length
     EXPECT_NEAR(a->velocity().z, held * std::exp(-0.025f), 1e-4f);
     EXPECT_NEAR(b->velocity().z, before * std::exp(-0.5f * 0.025f), 1e-4f);
+}
+
+// Mass, gravity and angular drag changed on a body in flight hold from the next step, as drag
+// does (every step compares them; a body whose settings stayed is left alone).
+TEST_F(PhysicsTest, SettingsChangedInFlightHoldFromTheNextStep) {
+    struct Case {
+        const char* name;
+        void (*change)(Rigidbody*);
+        glm::vec3 velocity, angular;  // after the next frame, from (0, 0, 4) and (0, 3, 0)
+    } cases[] = {
+        {"mass", [](Rigidbody* rb) { rb->mass = 4, rb->AddForce({8, 0, 0}); }, {8 / 4.f * kDt, 0, 4}, {0, 3, 0}},
+        {"gravity", [](Rigidbody* rb) { rb->useGravity = true; }, {0, -9.81f * kDt, 4}, {0, 3, 0}},
+        {"angular drag", [](Rigidbody* rb) { rb->angularDrag = 2; }, {0, 0, 4}, {0, 3 * std::exp(-2 * kDt), 0}},
+    };
+    float apart = 0;  // each body far from the others
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rigidbody* rb = FloatingBody(Box(c.name, {apart += 20, 50, 0}, {1, 1, 1}, BodyKind::Dynamic));
+        rb->drag = 0;
+        rb->SetVelocity({0, 0, 4});
+        rb->SetAngularVelocity({0, 3, 0});
+        Frames(5);
+        ExpectVec(rb->velocity(), {0, 0, 4}, 1e-4f);
+        c.change(rb);
+        Frames(1);
+        ExpectVec(rb->velocity(), c.velocity, 1e-4f);
+        ExpectVec(rb->angularVelocity(), c.angular, 1e-4f);
+    }
 }
 
 TEST_F(PhysicsTest, SettingVelocityBeforeTheFirstStepIsKept) {
@@ -221,6 +255,43 @@ TEST_F(PhysicsTest, MovingADynamicBodysTransformTeleportsItKeepingItsVelocity) {
     EXPECT_NEAR(p.z, 3.0f, 1e-5f);
     EXPECT_NEAR(go->transform()->eulerAngles().y, 90.0f, 1e-3f);
     EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-5f);
+}
+
+// A body in flight under a parent is moved each way a transform can move without a word to
+// physics: the next step takes it from where its transform then says, with its velocity.
+TEST_F(PhysicsTest, BodyInFlightTakesEveryMoveOfItsTransformFromTheNextStep) {
+    struct Case {
+        const char* name;
+        void (*move)(Transform* body, Transform* parent, Transform* other);
+    } cases[] = {
+        {"set position", [](Transform* b, Transform*, Transform*) { b->SetPosition({2, 30, 1}); }},
+        {"local pose", [](Transform* b, Transform*, Transform*) {
+             const glm::vec3 p(1, 2, 3);
+             b->SetLocalPose(&p, nullptr, nullptr);
+         }},
+        {"parent slides", [](Transform*, Transform* parent, Transform*) { parent->SetLocalPosition({4, 0, 0}); }},
+        {"parent turns", [](Transform*, Transform* parent, Transform*) { parent->SetLocalEulerAngles({0, 90, 0}); }},
+        {"parent scales", [](Transform*, Transform* parent, Transform*) { parent->SetLocalScale({2, 2, 2}); }},
+        {"new parent", [](Transform* b, Transform*, Transform* other) { b->SetParent(other, false); }},
+    };
+    float apart = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform* parent = world.CreateObject("Parent")->transform();
+        Transform* other = world.CreateObject("Other")->transform();
+        parent->SetPosition({apart += 50, 0, 0});
+        other->SetPosition({apart, 10, 5});
+        GameObject* go = Box(c.name, {apart, 20, 0}, {1, 1, 1}, BodyKind::Dynamic, false, 0, parent);
+        Rigidbody* rb = FloatingBody(go);
+        rb->drag = 0;
+        rb->SetVelocity({0, 0, 4});
+        Frames(5);  // flying: physics has written its pose back a few times
+        c.move(go->transform(), parent, other);
+        const glm::vec3 moved = go->transform()->position();
+        Frames(2);
+        ExpectVec(go->transform()->position(), moved + glm::vec3(0, 0, 4 * 2 * kDt), 1e-4f);
+        ExpectVec(rb->velocity(), {0, 0, 4}, 1e-4f);
+    }
 }
 
 TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBackThroughItsParent) {
