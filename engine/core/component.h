@@ -62,8 +62,9 @@ struct FrameHookProbe {
     }
 };
 
-// FrameHooks and FootprintBytes answer for the exact type only: a class derived from Type that skips the macro
-// may override hooks Type does not have, so it gets every pass.
+// FrameHooks and FootprintBytes answer for the exact type only: a class derived from Type that
+// skips the macro may override hooks Type does not have, so it gets every pass (and its size is
+// not Type's).
 #define TD_COMPONENT(Type, Base)                                                                          \
 public:                                                                                                  \
     using Super = Base;                                                                                  \
@@ -72,7 +73,9 @@ public:                                                                         
     ::std::uint8_t FrameHooks() const override {                                                         \
         return typeid(*this) == typeid(Type) ? ::td::FrameHookProbe::Mask<Type>() : ::td::kAllFrameHooks; \
     }                                                                                                    \
-    ::std::size_t FootprintBytes() const override { return typeid(*this) == typeid(Type) ? sizeof(Type) : 0; } \
+    ::std::size_t FootprintBytes() const override {                                                      \
+        return typeid(*this) == typeid(Type) ? sizeof(Type) : 0;                                         \
+    }                                                                                                    \
     friend struct ::td::FrameHookProbe;                                                                  \
                                                                                                          \
 private:

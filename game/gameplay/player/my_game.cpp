@@ -476,7 +476,10 @@ void MyGame::LateUpdate() {
     if (Transform* cam = _Camera.Get())
         m_roadFade.Tick(dt, cam->position().z, transform()->position().z,
                         Globals::Instance().CurGameType() == GameType::GameReday);
-    if (isMove && Globals::Instance().CurGameType() == GameType::GameIng) m_gateWarmer.Tick(transform()->position().x, transform()->position().z);
+    if (isMove && Globals::Instance().CurGameType() == GameType::GameIng) {
+        const glm::vec3 at = transform()->position();
+        m_gateWarmer.Tick(at.x, at.z);
+    }
 }
 
 void MyGame::MoveCamera() {
