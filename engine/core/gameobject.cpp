@@ -55,7 +55,16 @@ void GameObject::PrefetchSelf() const {
 }
 
 void GameObject::Prefetch() const {
-    PrefetchSelf();
+    // The first lines of each object hold what showing it reads (the flags, the handle, the
+    // lists); prefetches never fault and change nothing.
+    constexpr size_t kLine = 64, kLines = 4;
+    auto lines = [](const void* p) {
+        for (size_t i = 0; i < kLines; ++i) __builtin_prefetch(static_cast<const char*>(p) + i * kLine);
+    };
+    lines(this);
+    __builtin_prefetch(m_components.data());
+    for (const auto& c : m_components) lines(c.get());
+    __builtin_prefetch(m_children.data());
     for (const auto& ch : m_children) ch->Prefetch();
 }
 
