@@ -62,8 +62,9 @@ struct FrameHookProbe {
     }
 };
 
-// FrameHooks answers for the exact type only: a class derived from Type that skips the macro
-// may override hooks Type does not have, so it gets every pass.
+// FrameHooks and FootprintBytes answer for the exact type only: a class derived from Type that
+// skips the macro may override hooks Type does not have, so it gets every pass (and its size is
+// not Type's).
 #define TD_COMPONENT(Type, Base)                                                                          \
 public:                                                                                                  \
     using Super = Base;                                                                                  \
@@ -71,6 +72,9 @@ public:                                                                         
     const char* TypeName() const override { return #Type; }                                              \
     ::std::uint8_t FrameHooks() const override {                                                         \
         return typeid(*this) == typeid(Type) ? ::td::FrameHookProbe::Mask<Type>() : ::td::kAllFrameHooks; \
+    }                                                                                                    \
+    ::std::size_t FootprintBytes() const override {                                                      \
+        return typeid(*this) == typeid(Type) ? sizeof(Type) : 0;                                         \
     }                                                                                                    \
     friend struct ::td::FrameHookProbe;                                                                  \
                                                                                                          \
@@ -84,6 +88,9 @@ public:
     // The kHook* bits of the passes this component takes part in; a class without the
     // macro gets every pass.
     virtual uint8_t FrameHooks() const { return kAllFrameHooks; }
+    // The bytes of the component's own object (its exact type's size; 0 when a class derived
+    // without the macro does not say), for warming it ahead of use.
+    virtual size_t FootprintBytes() const { return 0; }
     template <class L>
     static void DeclareFields(L&) {}
 

@@ -1,5 +1,6 @@
 #include "engine/core/gameobject.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string_view>
 
@@ -29,6 +30,28 @@ GameObject* GameObject::Find(const std::string& name) { return World::Current().
 void GameObject::SetLayer(int layer) {
     assert(layer >= 0 && layer < 32 && "layers are 0-31");
     m_layer = layer;
+}
+
+void GameObject::PrefetchSelf() const {
+    // Prefetches never fault and change nothing. The components' first lines are asked for
+    // before any of them is read, so their misses overlap; the rest of each once its size is
+    // known (reading it waits for the first line).
+    constexpr size_t kLine = 64, kFirstLines = 4, kMaxLines = 16;
+    auto span = [](const void* p, size_t bytes) {
+        for (size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(static_cast<const char*>(p) + off);
+    };
+    span(this, sizeof(GameObject));
+    HandleTable::Prefetch(Handle());
+    span(m_components.data(), m_components.size() * sizeof(m_components[0]));
+    span(m_children.data(), m_children.size() * sizeof(m_children[0]));
+    for (const auto& c : m_components) span(c.get(), kFirstLines * kLine);
+    for (const auto& c : m_components) {
+        HandleTable::Prefetch(c->Handle());
+        const size_t bytes = std::min(c->FootprintBytes(), kMaxLines * kLine);
+        if (bytes > kFirstLines * kLine)
+            span(static_cast<const char*>(static_cast<const void*>(c.get())) + kFirstLines * kLine,
+                 bytes - kFirstLines * kLine);
+    }
 }
 
 void GameObject::Prefetch() const {

@@ -75,6 +75,9 @@ public:
     // not) into the cache, without reading or changing anything: an idle pooled figure sits cold
     // in memory, and a formation shows dozens at once.
     void Prefetch() const;
+    // The same for this object alone, all of it: the object, its component and child lists, each
+    // component whole (FootprintBytes) and their handle slots; not the children themselves.
+    void PrefetchSelf() const;
     // In the running scene (not a template, not being torn down).
     bool inScene() const { return m_inScene; }
 

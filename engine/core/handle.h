@@ -37,6 +37,12 @@ public:
         return slot.generation == h.generation ? slot.object : nullptr;
     }
     static size_t LiveCount();
+    // Asks the memory system for h's slot ahead of a walk that will resolve or release it;
+    // nothing is read or changed.
+    static void Prefetch(ObjectHandle h) {
+        auto& s = Slots();
+        if (h.index < s.size()) __builtin_prefetch(&s[h.index]);
+    }
 
 private:
     struct Slot {

@@ -22,6 +22,7 @@
 #include "game/gameplay/balls/ball.h"
 #include "game/gameplay/balls/child_monster_pools.h"
 #include "game/gameplay/effects/run_feedback.h"
+#include "game/gameplay/gates/npc_number.h"
 #include "game/gameplay/hazards/road_events.h"
 #include "game/gameplay/player/install.h"
 #include "game/gameplay/road/road_look.h"
@@ -135,6 +136,11 @@ void MyGame::Awake() {
             ApplyRoadPalette(RoadPaletteFor(h.skyIndex), h.road);
         }
         p->m_roadFade.Attach(h.road);
+        std::vector<GameObject*> gates;
+        if (h.road)
+            for (auto& ref : h.road->NumberList)
+                if (GameObject* go = ref.Get(); go && go->GetComponent<NpcNumber>()) gates.push_back(go);
+        p->m_gateWarmer.Attach(gates);
     };
     RoadEvents::playerNumber = [](GameObject* go) -> std::optional<int> {
         if (!go) return std::nullopt;
@@ -470,6 +476,10 @@ void MyGame::LateUpdate() {
     if (Transform* cam = _Camera.Get())
         m_roadFade.Tick(dt, cam->position().z, transform()->position().z,
                         Globals::Instance().CurGameType() == GameType::GameReday);
+    if (isMove && Globals::Instance().CurGameType() == GameType::GameIng) {
+        const glm::vec3 at = transform()->position();
+        m_gateWarmer.Tick(at.x, at.z);
+    }
 }
 
 void MyGame::MoveCamera() {

@@ -30,6 +30,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/task.h"
 #include "game/frame/msg_mng.h"
+#include "game/gameplay/gates/gate_warmer.h"
 #include "game/gameplay/player/run_framing.h"
 #include "game/gameplay/road/road_fade.h"
 
@@ -252,6 +253,8 @@ class MyGame : public Component {
     void MoveCamera();
     RunFraming m_framing;
     RoadFade m_roadFade;
+    // The gates ahead, brought into the cache before the number reaches them.
+    GateWarmer m_gateWarmer;
     std::shared_ptr<RunFeedback> m_feedback;
     Ref<Transform> m_feet;
     float m_feetRestY = 0;

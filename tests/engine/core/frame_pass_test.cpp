@@ -237,3 +237,10 @@ TEST_F(FramePassTest, OrderSurvivesCompactionOfStaleEntries) {
         if (s.ends_with(".Update")) updates.push_back(s);
     EXPECT_EQ(updates, expected);
 }
+
+TEST_F(FramePassTest, AComponentKnowsItsSizeOnlyForTheTypeThatDeclaredItself) {
+    // Warming an object ahead of use reads this many bytes of each component; a class derived
+    // without the macro must not answer with its base's size.
+    EXPECT_EQ(Make<Actor>("actor")->FootprintBytes(), sizeof(Actor));
+    EXPECT_EQ(Make<Unmarked>("unmarked")->FootprintBytes(), 0u);
+}
