@@ -66,8 +66,10 @@ public:
         return !o || o->IsDestroying();
     }
     const void* Target() const { return m_target; }
+    // An object made where a destroyed one lay has the same address but another handle: its
+    // handlers are not the dead one's (a dead handler stays listed until a dispatch drops it).
     friend bool operator==(const Handler& a, const Handler& b) {
-        return a.m_key != nullptr && a.m_key == b.m_key && a.m_target == b.m_target;
+        return a.m_key != nullptr && a.m_key == b.m_key && a.m_target == b.m_target && a.m_owner == b.m_owner;
     }
 
 private:

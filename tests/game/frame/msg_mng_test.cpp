@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,33 @@ TEST_F(MsgMngTest, HandlersOfDestroyedObjectsArePurged) {
     EXPECT_TRUE(gone->received.empty());
     EXPECT_FALSE(Bus().HasType(MsgMng::GlobalId, 5633));
     EXPECT_FALSE(Bus().HasChannel(MsgMng::GlobalId));
+}
+
+TEST_F(MsgMngTest, ObjectMadeWhereADestroyedOneLayIsANewListener) {
+    // A road's boss is freed with its handlers still listed (they go at the next dispatch), and
+    // the next road's boss may be made at the very same address. It must still be heard.
+    struct Ear : Object {
+        int heard = 0;
+        void OnMsg(Msg&) { ++heard; }
+    };
+    alignas(Ear) unsigned char room[sizeof(Ear)];
+    Ear* first = new (room) Ear();
+    const MsgHandler firstHandler = MsgHandler::Bind<&Ear::OnMsg>(first);
+    MsgMng::AddListener(MsgTypeEnum::UpdateSpeed, firstHandler);
+    first->~Ear();
+    Ear* second = new (room) Ear();
+    const MsgHandler secondHandler = MsgHandler::Bind<&Ear::OnMsg>(second);
+    EXPECT_FALSE(firstHandler == secondHandler);
+    EXPECT_TRUE(secondHandler == MsgHandler::Bind<&Ear::OnMsg>(second));
+    ScopedLogCapture log;
+    MsgMng::AddListener(MsgTypeEnum::UpdateSpeed, secondHandler);
+    EXPECT_FALSE(log->Contains("已经注册过"));
+    MsgMng::Dispatch(MsgTypeEnum::UpdateSpeed, {true});
+    EXPECT_EQ(second->heard, 1);
+    EXPECT_EQ(Bus().HandlerCount(MsgMng::GlobalId, 5633), 1u);
+    MsgMng::RemoveListener(MsgTypeEnum::UpdateSpeed, MsgHandler::Bind<&Ear::OnMsg>(second));
+    EXPECT_FALSE(Bus().HasType(MsgMng::GlobalId, 5633));
+    second->~Ear();
 }
 
 TEST_F(MsgMngTest, PurgeDropsTypeThenChannelOnlyWhenEmpty) {
