@@ -32,38 +32,40 @@ void GameObject::SetLayer(int layer) {
     m_layer = layer;
 }
 
+namespace {
+// Asks the memory system for the lines of `bytes` from p; prefetches never fault and change
+// nothing.
+constexpr size_t kLine = 64;
+void PrefetchBytes(const void* p, size_t bytes) {
+    for (size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(static_cast<const char*>(p) + off);
+}
+}  // namespace
+
 void GameObject::PrefetchSelf() const {
-    // Prefetches never fault and change nothing. The components' first lines are asked for
-    // before any of them is read, so their misses overlap; the rest of each once its size is
-    // known (reading it waits for the first line).
-    constexpr size_t kLine = 64, kFirstLines = 4, kMaxLines = 16;
-    auto span = [](const void* p, size_t bytes) {
-        for (size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(static_cast<const char*>(p) + off);
-    };
-    span(this, sizeof(GameObject));
+    // The components' first lines are asked for before any of them is read, so their misses
+    // overlap; the rest of each once its size is known (reading it waits for the first line).
+    constexpr size_t kFirstLines = 4, kMaxLines = 16;
+    PrefetchBytes(this, sizeof(GameObject));
     HandleTable::Prefetch(Handle());
-    span(m_components.data(), m_components.size() * sizeof(m_components[0]));
-    span(m_children.data(), m_children.size() * sizeof(m_children[0]));
-    for (const auto& c : m_components) span(c.get(), kFirstLines * kLine);
+    PrefetchBytes(m_components.data(), m_components.size() * sizeof(m_components[0]));
+    PrefetchBytes(m_children.data(), m_children.size() * sizeof(m_children[0]));
+    for (const auto& c : m_components) PrefetchBytes(c.get(), kFirstLines * kLine);
     for (const auto& c : m_components) {
         HandleTable::Prefetch(c->Handle());
         const size_t bytes = std::min(c->FootprintBytes(), kMaxLines * kLine);
         if (bytes > kFirstLines * kLine)
-            span(static_cast<const char*>(static_cast<const void*>(c.get())) + kFirstLines * kLine,
-                 bytes - kFirstLines * kLine);
+            PrefetchBytes(static_cast<const char*>(static_cast<const void*>(c.get())) + kFirstLines * kLine,
+                          bytes - kFirstLines * kLine);
     }
 }
 
 void GameObject::Prefetch() const {
     // The first lines of each object hold what showing it reads (the flags, the handle, the
-    // lists); prefetches never fault and change nothing.
-    constexpr size_t kLine = 64, kLines = 4;
-    auto lines = [](const void* p) {
-        for (size_t i = 0; i < kLines; ++i) __builtin_prefetch(static_cast<const char*>(p) + i * kLine);
-    };
-    lines(this);
+    // lists).
+    constexpr size_t kFirstLines = 4;
+    PrefetchBytes(this, kFirstLines * kLine);
     __builtin_prefetch(m_components.data());
-    for (const auto& c : m_components) lines(c.get());
+    for (const auto& c : m_components) PrefetchBytes(c.get(), kFirstLines * kLine);
     __builtin_prefetch(m_children.data());
     for (const auto& ch : m_children) ch->Prefetch();
 }
