@@ -13,7 +13,11 @@ public:
     Object() : m_handle(HandleTable::Allocate(this)) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-    virtual ~Object() { HandleTable::Release(m_handle); }
+    // The world may release the slot before the memory goes (a buried object): the handle is
+    // null then.
+    virtual ~Object() {
+        if (!m_handle.IsNull()) HandleTable::Release(m_handle);
+    }
 
     ObjectHandle Handle() const { return m_handle; }
     // True once Destroy was called (the object may still exist until the end of the frame).

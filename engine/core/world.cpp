@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cassert>
 #include <unordered_set>
 
@@ -26,6 +27,7 @@ void World::MarkDestroying(GameObject* go) {
 
 World::~World() {
     m_tasks.StopAll();
+    DrainGraveyard(SIZE_MAX);
     // Tear the scene down with the usual callbacks, then the templates silently.
     while (!m_roots.empty()) DestroyNow(m_roots.back().get());
     m_templates.clear();
@@ -390,14 +392,54 @@ void World::TearDown(GameObject* go, bool wasActive) {
     m_deadComponents += all.size();
 }
 
-void World::DestroyNow(GameObject* go) {
+void World::DestroyNow(GameObject* go, bool bury) {
     ObjectHandle h = go->Handle();
     bool wasActive = go->m_inScene && go->activeInHierarchy();
     TearDown(go, wasActive);
     go = static_cast<GameObject*>(HandleTable::Resolve(h));
     if (!go) return;  // destroyed by one of its own callbacks
     auto owned = Detach(go);
-    owned.reset();
+    if (bury) Bury(std::move(owned));
+    else owned.reset();
+}
+
+void World::Bury(std::unique_ptr<GameObject> root) {
+    // Once the graveyard is empty its storage is reused from the start.
+    if (m_graveyardHead == m_graveyard.size()) {
+        m_graveyard.clear();
+        m_graveyardHead = 0;
+    }
+    BuryRec(std::move(root));
+}
+
+void World::BuryRec(std::unique_ptr<GameObject> go) {
+    // ~GameObject's order: the children in turn (each whole), then the components last to first,
+    // then the object itself. The handle slots are freed in that order, so the handles made
+    // afterwards are the ones they would have been.
+    for (auto& ch : go->m_children) BuryRec(std::move(ch));
+    go->m_children.clear();
+    for (auto it = go->m_components.rbegin(); it != go->m_components.rend(); ++it) {
+        Object& c = **it;
+        HandleTable::Release(c.m_handle);
+        c.m_handle = {};
+    }
+    Object& self = *go;
+    HandleTable::Release(self.m_handle);
+    self.m_handle = {};
+    m_graveyard.push_back(std::move(go));
+}
+
+void World::DrainGraveyard(size_t budget) {
+    // One at a time from the front: a destructor never buries anything, but freeing in the
+    // order the objects were buried keeps the order of a hierarchy freed at once.
+    while (budget > 0 && m_graveyardHead < m_graveyard.size()) {
+        m_graveyard[m_graveyardHead++].reset();
+        --budget;
+    }
+    if (m_graveyardHead == m_graveyard.size() && m_graveyardHead > 0) {
+        m_graveyard.clear();
+        m_graveyardHead = 0;
+    }
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -431,7 +473,8 @@ void World::ProcessDestroyQueue() {
             Object* o = HandleTable::Resolve(p.handle);
             if (!o) continue;
             any = true;
-            DestroyImmediate(o);
+            if (auto* go = dynamic_cast<GameObject*>(o)) DestroyNow(go, true);
+            else DestroyImmediate(o);
         }
     }
 }
@@ -458,6 +501,7 @@ GameObject* World::Find(const std::string& name) const {
 void World::LoadScene(const std::string& name) { m_pendingScene = name; }
 
 bool World::LoadSceneNow(const std::string& name) {
+    DrainGraveyard(SIZE_MAX);
     for (auto* s : m_systems) s->BeforeSceneUnload();
     std::vector<ObjectHandle> doomed;
     for (auto& r : m_roots)
@@ -586,7 +630,9 @@ void World::Tick(const FrameInput& input) {
         for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
     // 9. end-of-frame tasks
     m_tasks.ResumeEndOfFrame();
-    // 10. deferred destruction, then a requested scene load
+    // 10. deferred destruction (what earlier frames buried is freed a few objects a frame), then
+    // a requested scene load
+    DrainGraveyard(kGraveyardBudget);
     ProcessDestroyQueue();
     if (!m_pendingScene.empty()) {
         std::string name = std::move(m_pendingScene);

@@ -144,6 +144,10 @@ public:
     // How many components are enabled on active objects; the frame walks only these, so pooled
     // objects waiting inactive cost nothing.
     size_t activeComponentCount() const;
+    // Destroyed objects whose memory is still to be freed (see m_graveyard).
+    size_t buriedCount() const { return m_graveyard.size() - m_graveyardHead; }
+    // How many buried objects each frame frees.
+    static constexpr size_t kGraveyardBudget = 4;
 
 private:
     // One slot per system type asked for, numbered on first use (the same in every world).
@@ -160,8 +164,16 @@ private:
     void RememberSystem(size_t slot, void* system) const;
     void ForgetSystems() { m_systemCache.clear(); }
     static void MarkDestroying(GameObject* go);
-    void DestroyNow(GameObject* go);
+    // bury: the object's memory goes to the graveyard instead of being freed at once.
+    void DestroyNow(GameObject* go, bool bury = false);
     void DestroyComponentNow(Component* c);
+    // The rest of a torn-down hierarchy: its handles are released here, in the order its
+    // destructors would release them, and its objects wait in the graveyard in the order they
+    // would have been freed.
+    void Bury(std::unique_ptr<GameObject> root);
+    void BuryRec(std::unique_ptr<GameObject> go);
+    // Frees up to `budget` buried objects, oldest first (all of them for SIZE_MAX).
+    void DrainGraveyard(size_t budget);
     void TearDown(GameObject* go, bool wasActive);
     void ProcessDestroyQueue();
     void SetInScene(GameObject* go, bool inScene);
@@ -199,6 +211,14 @@ private:
         double time;
     };
     std::vector<Pending> m_destroyQueue;
+    // Objects destroyed at the end of a frame are torn down and unreachable at once (handles
+    // null, callbacks run, out of the hierarchy and every system), but their memory is freed a
+    // few objects a frame afterwards: a gate row of some sixty objects freed on the frame the
+    // player passes it cost that frame more than all the rest of its work, most of it waiting
+    // on memory the run had not touched since the road was built. Drained whole before a scene
+    // is replaced and when the world goes, while the systems their destructors name still exist.
+    std::vector<std::unique_ptr<GameObject>> m_graveyard;
+    size_t m_graveyardHead = 0;  // the next to free
     std::vector<WorldSystem*> m_systems;
     mutable std::vector<CachedSystem> m_systemCache;  // by SystemSlot; cleared when m_systems changes
     std::vector<std::unique_ptr<WorldSystem>> m_ownedSystems;
