@@ -1,6 +1,8 @@
 // Lifecycle, frame order, activation, destruction and null references.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/field_codecs.h"
@@ -425,4 +427,111 @@ TEST_F(LifecycleTest, ComponentSearchesFindEveryMatchWhateverTheyTurnedDownBefor
         EXPECT_EQ(plain->GetComponent<Filler<9>>(), nullptr);
         EXPECT_NE(plain->GetComponent<Base>(), nullptr);
     }
+}
+
+namespace {
+// Notes its destruction, to see when the memory of a destroyed object goes.
+class Mortal : public Component {
+    TD_COMPONENT(Mortal, Component)
+public:
+    std::string tag = "m";
+    ~Mortal() override { g_calls.push_back("~" + tag); }
+    template <class L>
+    static void DeclareFields(L&) {}
+};
+
+// A root with two children of two and one children of their own; each object carries a Mortal
+// (and the first child a second one). Returns the root; `labels` maps each handle index made to
+// what it belongs to.
+GameObject* BuildMortals(World& world, std::map<uint32_t, std::string>& labels) {
+    auto make = [&](const std::string& name, GameObject* parent) {
+        GameObject* go = world.CreateObject(name, parent ? parent->transform() : nullptr);
+        go->AddComponent<Mortal>()->tag = name;
+        labels[go->Handle().index] = name;
+        labels[go->transform()->Handle().index] = name + ".t";
+        labels[go->components().back()->Handle().index] = name + ".m";
+        return go;
+    };
+    GameObject* root = make("r", nullptr);
+    GameObject* a = make("a", root);
+    a->AddComponent<Mortal>()->tag = "a2";
+    labels[a->components().back()->Handle().index] = "a.m2";
+    make("aa", a);
+    GameObject* b = make("b", root);
+    make("ba", b);
+    make("bb", b);
+    return root;
+}
+
+// What a destroyed hierarchy leaves behind: its destructors' order, and which of its handle
+// slots the objects made right after it take, in turn.
+struct Remains {
+    std::vector<std::string> destructors;
+    std::vector<std::string> reusedSlots;
+};
+
+Remains DestroyMortals(World& world, bool atFrameEnd) {
+    std::map<uint32_t, std::string> labels;
+    GameObject* root = BuildMortals(world, labels);
+    g_calls.clear();
+    Remains out;
+    if (atFrameEnd) {
+        Ref<GameObject> ref(root);
+        world.Destroy(root);
+        world.Tick(0.02f);
+        EXPECT_FALSE(ref) << "gone from the scene at the end of the frame";
+        EXPECT_EQ(world.buriedCount(), 6u);
+        EXPECT_TRUE(g_calls.empty()) << "its memory waits";
+    } else {
+        world.DestroyImmediate(root);
+        out.destructors = g_calls;
+    }
+    // The slots freed are taken again last freed first, whenever the memory goes.
+    std::vector<GameObject*> fresh;
+    for (size_t i = 0; i < labels.size() / 2 + 1; ++i) fresh.push_back(world.CreateObject("new"));
+    for (GameObject* go : fresh)
+        for (ObjectHandle h : {go->Handle(), go->transform()->Handle()})
+            if (auto it = labels.find(h.index); it != labels.end()) out.reusedSlots.push_back(it->second);
+    if (atFrameEnd) {
+        world.Tick(0.02f);
+        EXPECT_EQ(world.buriedCount(), 6u - World::kGraveyardBudget) << "a few a frame";
+        world.Tick(0.02f);
+        EXPECT_EQ(world.buriedCount(), 0u);
+        out.destructors = g_calls;
+    }
+    for (GameObject* go : fresh) world.DestroyImmediate(go);
+    return out;
+}
+}  // namespace
+
+TEST_F(LifecycleTest, ObjectsDestroyedAtFrameEndAreFreedLaterAsTheyWouldHaveBeenAtOnce) {
+    const Remains now = DestroyMortals(world, false);
+    EXPECT_EQ(now.destructors, (std::vector<std::string>{"~aa", "~a2", "~a", "~ba", "~bb", "~b", "~r"}));
+    EXPECT_EQ(now.reusedSlots.size(), 19u);
+    const Remains later = DestroyMortals(world, true);
+    EXPECT_EQ(later.destructors, now.destructors);
+    EXPECT_EQ(later.reusedSlots, now.reusedSlots);
+}
+
+TEST_F(LifecycleTest, BuriedObjectsAreFreedBeforeASceneIsReplacedAndWithTheWorld) {
+    world.SetSceneBuilder([](World&, const std::string&) {
+        EXPECT_EQ(World::Current().buriedCount(), 0u);
+        return true;
+    });
+    std::map<uint32_t, std::string> labels;
+    world.Destroy(BuildMortals(world, labels));
+    world.Tick(0.02f);
+    ASSERT_GT(world.buriedCount(), 0u);
+    g_calls.clear();
+    EXPECT_TRUE(world.LoadSceneNow("Next"));
+    EXPECT_EQ(g_calls.size(), 7u);
+    g_calls.clear();
+    {
+        World inner;
+        inner.Destroy(BuildMortals(inner, labels));
+        inner.Tick(0.02f);
+        ASSERT_GT(inner.buriedCount(), 0u);
+        g_calls.clear();
+    }
+    EXPECT_EQ(g_calls.size(), 7u) << "a world's graveyard goes with it";
 }
