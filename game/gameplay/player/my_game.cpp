@@ -1,6 +1,5 @@
 #include "game/gameplay/player/my_game.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -26,50 +25,10 @@
 #include "game/gameplay/gates/npc_number.h"
 #include "game/gameplay/hazards/road_events.h"
 #include "game/gameplay/player/install.h"
-#include "game/gameplay/road/road_builder.h"
 #include "game/gameplay/road/road_look.h"
 #include "game/gameplay/road/the_road.h"
 
 namespace td {
-
-namespace {
-// Where along the road the number may throw pieces off, and about how many: the obstacles (the
-// damage on their tag) and the subtracting and dividing gates (their operand, or as many as the
-// warmer takes when it is not known ahead).
-int TagDamage(const GameObject* go) {
-    if (go->layer() == RoadBuilder::kObstacleLayer) {
-        const std::string& tag = go->tag();
-        int d = 0;
-        auto [end, ec] = std::from_chars(tag.data(), tag.data() + tag.size(), d);
-        if (ec == std::errc() && end == tag.data() + tag.size()) return d;
-    }
-    for (const auto& ch : go->children())
-        if (int d = TagDamage(ch.get())) return d;
-    return 0;
-}
-
-std::vector<PieceWarmer::Spot> ThrowSpots(const TheRoad& road) {
-    std::vector<PieceWarmer::Spot> spots;
-    for (const auto& ref : road.NumberList) {
-        const GameObject* go = ref.Get();
-        if (!go) continue;
-        size_t pieces = 0;
-        if (const NpcNumber* npc = go->GetComponent<NpcNumber>()) {
-            const std::string sign = npc->Sign(), operand = npc->Operand();
-            if (sign == "-" || sign == "/") {
-                int n = 0;
-                auto [end, ec] = std::from_chars(operand.data(), operand.data() + operand.size(), n);
-                const bool known = ec == std::errc() && end == operand.data() + operand.size() && sign == "-";
-                pieces = known ? size_t(std::max(n, 0)) : PieceWarmer::kMostPieces;
-            }
-        } else {
-            pieces = size_t(std::max(TagDamage(go), 0));
-        }
-        if (pieces > 1) spots.push_back({go->transform()->position().z, pieces});
-    }
-    return spots;
-}
-}  // namespace
 
 namespace {
 
@@ -182,7 +141,6 @@ void MyGame::Awake() {
             for (auto& ref : h.road->NumberList)
                 if (GameObject* go = ref.Get(); go && go->GetComponent<NpcNumber>()) gates.push_back(go);
         p->m_gateWarmer.Attach(gates);
-        p->m_pieceWarmer.Attach(h.road ? ThrowSpots(*h.road) : std::vector<PieceWarmer::Spot>{});
     };
     RoadEvents::playerNumber = [](GameObject* go) -> std::optional<int> {
         if (!go) return std::nullopt;
@@ -521,7 +479,6 @@ void MyGame::LateUpdate() {
     if (isMove && Globals::Instance().CurGameType() == GameType::GameIng) {
         const glm::vec3 at = transform()->position();
         m_gateWarmer.Tick(at.x, at.z);
-        m_pieceWarmer.Tick(at.z);
     }
 }
 

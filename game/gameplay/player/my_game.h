@@ -31,7 +31,6 @@
 #include "engine/core/task.h"
 #include "game/frame/msg_mng.h"
 #include "game/gameplay/gates/gate_warmer.h"
-#include "game/gameplay/player/piece_warmer.h"
 #include "game/gameplay/player/run_framing.h"
 #include "game/gameplay/road/road_fade.h"
 
@@ -256,7 +255,6 @@ class MyGame : public Component {
     RoadFade m_roadFade;
     // The gates ahead, brought into the cache before the number reaches them.
     GateWarmer m_gateWarmer;
-    PieceWarmer m_pieceWarmer;
     std::shared_ptr<RunFeedback> m_feedback;
     Ref<Transform> m_feet;
     float m_feetRestY = 0;
