@@ -1,6 +1,7 @@
 #include "game/gameplay/war/zhen_xing_task.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/anim/tween.h"
 #include "engine/core/random.h"
@@ -20,11 +21,15 @@ Task RunZhenXing(const ZhenXingSide& side, int n, std::vector<Ref<Ball>>& list,
     list.clear();
     const float k = side.divisor(n);
     ChildMonsterPools& pools = ChildMonsterPools::Instance();
+    // Every figure of the side takes the same key and faces the same way: both are worked out
+    // once, not once a figure.
+    const std::string key = side.key;
+    const glm::quat facing = EulerToQuat({0, 90, 0});
     int formed = 0;
     for (ZhenXingPasses passes(n, side.ringStep); passes.Next();) {
         for (int s = 0; s < passes.size(); ++s) {
             const ZhenXingSlot slot = passes.Slot(s);
-            GameObject* go = pools.GetPools(side.key);
+            GameObject* go = pools.GetPools(key);
             if (!go) break;  // no figure can be made (the pools logged why)
             glm::vec2 jitter{0};
             if (slot.ring == 0) {
@@ -33,7 +38,7 @@ Task RunZhenXing(const ZhenXingSide& side, int n, std::vector<Ref<Ball>>& list,
             }
             Transform* t = go->transform();
             t->SetLocalPosition(ZhenXingLocalPosition(slot, jitter, k, side.zOffset));
-            t->SetLocalEulerAngles({0, 90, 0});
+            t->SetLocalRotation(facing);
             Ball* ball = go->GetComponent<Ball>();
             if (ball) ball->RevoidType();
             t->SetLocalScale(glm::vec3(ZhenXingFormedScale));
@@ -49,7 +54,7 @@ Task RunZhenXing(const ZhenXingSide& side, int n, std::vector<Ref<Ball>>& list,
     for (auto& ref : list) {
         Ball* ball = ref.Get();
         if (!ball) continue;
-        ball->transform()->SetLocalEulerAngles({0, 90, 0});
+        ball->transform()->SetLocalRotation(facing);
         ball->KouZhang();
         if (side.zeroVelocity)
             if (Rigidbody* body = ball->m_rigidbody.Get()) body->SetVelocity(glm::vec3(0));

@@ -93,6 +93,12 @@ TEST_F(WarFlow, FiguresFormRingByRingThenTurnGrowAndFight) {
     MakeBoss(3);
     StartWar(player);
     std::vector<size_t> perFrame{player->m_blueList.size()};
+    // Every figure faces along the side, the very rotation a turn of 90 degrees about y gives.
+    const glm::quat facing = glm::normalize(EulerToQuat({0, 90, 0}));
+    auto facesAlong = [&](Transform* t) {
+        const glm::quat q = t->localRotation();
+        return q.x == facing.x && q.y == facing.y && q.z == facing.z && q.w == facing.w;
+    };
     // Figures stand where the ring table puts them in the frame they are placed.
     auto check = [&](size_t from) {
         const float k = PlayerZhenXingDivisor(55);
@@ -111,6 +117,7 @@ TEST_F(WarFlow, FiguresFormRingByRingThenTurnGrowAndFight) {
                         EXPECT_LE(std::abs(p.z + 0.5f), 1.2f / k + 1e-5f);
                     }
                     EXPECT_FLOAT_EQ(t->localScale().x, 0.5f);
+                    EXPECT_TRUE(facesAlong(t)) << idx;
                     EXPECT_FALSE(player->m_blueList[idx]->IsStartWar);
                 }
                 ++idx;
