@@ -49,6 +49,7 @@ struct TrackBinding {
     ObjectHandle target;  // its Transform, or the component that is a ColorTarget
     // That component as a ColorTarget; used only once `target` resolves (the same object).
     ColorTarget* color = nullptr;
+    glm::vec4* colorStore = nullptr;  // color->ColorStore(), found when binding
     uint32_t key = 0;  // the sampling hint of ClipTrack::Sample
 };
 
