@@ -229,10 +229,9 @@ void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& b
         if (!target) continue;
         if (w.full) {
             // A part's whole pose, the commonest write: no track to skip.
-            const glm::vec4 pv = at(w.position), rv = at(w.rotation), sv = at(w.scale);
-            const glm::vec3 p(pv), s(sv);
-            const glm::quat q(rv.w, rv.x, rv.y, rv.z);  // normalised by the transform
-            static_cast<Transform*>(target)->SetLocalPose(&p, &q, &s);
+            const glm::vec4 rv = at(w.rotation);
+            static_cast<Transform*>(target)->SetLocalPose(at(w.position), glm::quat(rv.w, rv.x, rv.y, rv.z),
+                                                          at(w.scale));  // normalised by the transform
             continue;
         }
         if (w.color) {

@@ -51,6 +51,19 @@ public:
         ++m_version;
         ++s_poseEpoch;
     }
+    // All three, each taken from the first components of a four-lane value (an animation's
+    // samples), without copying them through three-component temporaries first.
+    void SetLocalPose(const glm::vec4& p, const glm::quat& q, const glm::vec4& s) {
+        m_localPosition.x = p.x;
+        m_localPosition.y = p.y;
+        m_localPosition.z = p.z;
+        m_localRotation = glm::normalize(q);
+        m_localScale.x = s.x;
+        m_localScale.y = s.y;
+        m_localScale.z = s.z;
+        ++m_version;
+        ++s_poseEpoch;
+    }
 
     // Inline: a pose checked since the last change of any transform is read without a call.
     glm::vec3 position() const { return WorldPose().origin; }
