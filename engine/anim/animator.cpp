@@ -228,10 +228,11 @@ void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& b
         Object* target = HandleTable::Resolve(b.target);
         if (!target) continue;
         if (w.full) {
-            // A part's whole pose, the commonest write: no track to skip.
+            // A part's whole pose, the commonest write: no track to skip. The rotation is
+            // normalised by the transform.
             const glm::vec4 rv = at(w.rotation);
             static_cast<Transform*>(target)->SetLocalPose(at(w.position), glm::quat(rv.w, rv.x, rv.y, rv.z),
-                                                          at(w.scale));  // normalised by the transform
+                                                          at(w.scale));
             continue;
         }
         if (w.color) {

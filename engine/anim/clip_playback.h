@@ -66,7 +66,8 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
 bool ApplyTrack(const ClipTrack& track, TrackBinding& binding, float u);
 // The same with the binding's target already resolved (non-null). Inline: it runs for every
 // track of every animator each frame.
-[[gnu::always_inline]] inline bool WriteTrack(const ClipTrack& track, TrackBinding& binding, Object* target, float u);
+[[gnu::always_inline]] inline bool WriteTrack(const ClipTrack& track, TrackBinding& binding, Object* target,
+                                              float u);
 
 // Writes a baked track's value: its two samples around the time played (`a`, `b`) blended by
 // `f`. Inline, for the same reason as WriteTrack.

@@ -57,7 +57,6 @@ void Transform::HierarchyChanged() {
     ++s_poseEpoch;
 }
 
-
 Transform* Transform::parent() const {
     GameObject* p = gameObject() ? gameObject()->m_parent : nullptr;
     return p ? p->transform() : nullptr;
