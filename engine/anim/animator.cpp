@@ -222,11 +222,25 @@ void Animator::WriteBakedPose(const ClipData& clip, std::vector<TrackBinding>& b
     const glm::vec4* rowB = rowA + trackCount;
     auto at = [&](uint32_t i) { return BlendKeys(rowA[i], rowB[i], blend); };
     constexpr uint32_t none = ClipData::kNoTrack;
+    const TrackBinding* const bound = bindings.data();
     for (const ClipData::BakedWrite& w : clip.bakedWrites) {
-        TrackBinding& b = bindings[w.track];
+        const TrackBinding& b = bound[w.track];
         Object* target = HandleTable::Resolve(b.target);
         if (!target) continue;
+        if (w.full) {
+            // A part's whole pose, the commonest write: no track to skip. The rotation is
+            // normalised by the transform.
+            const glm::vec4 rv = at(w.rotation);
+            static_cast<Transform*>(target)->SetLocalPose(at(w.position), glm::quat(rv.w, rv.x, rv.y, rv.z),
+                                                          at(w.scale));
+            continue;
+        }
         if (w.color) {
+            // A colour that is only stored runs no other code.
+            if (b.colorStore) {
+                *b.colorStore = at(w.track);
+                continue;
+            }
             // A colour target is another component's code: the controller is held.
             if (!keep) keep = m_controller;
             if (b.color) b.color->SetColor(at(w.track));

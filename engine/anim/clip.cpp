@@ -294,6 +294,8 @@ void ClipData::Bake() {
              : t.property == TrackProperty::Rotation ? w.rotation
                                                      : w.scale) = uint32_t(i);
         }
+        for (BakedWrite& w : bakedWrites)
+            w.full = !w.color && w.position != kNoTrack && w.rotation != kNoTrack && w.scale != kNoTrack;
     }
     bakedPoses.resize(size_t(bake + 1) * n);
     for (size_t i = 0; i < n; ++i) {

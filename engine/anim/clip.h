@@ -132,6 +132,7 @@ struct ClipData {
     static constexpr uint32_t kNoTrack = UINT32_MAX;
     struct BakedWrite {
         bool color = false;
+        bool full = false;  // a pose write with all three of position, rotation and scale
         uint32_t position = kNoTrack, rotation = kNoTrack, scale = kNoTrack;  // a part's pose
         uint32_t track = 0;  // the colour track, or the part's first track (its binding)
     };

@@ -131,6 +131,7 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
                 if (ColorTarget* ct = AsColorTarget(comp.get())) {
                     out[i].target = comp->Handle();
                     out[i].color = ct;
+                    out[i].colorStore = ct->ColorStore();
                     break;
                 }
             if (out[i].target.IsNull() && !tr.reportedMissing) {

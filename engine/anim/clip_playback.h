@@ -49,6 +49,7 @@ struct TrackBinding {
     ObjectHandle target;  // its Transform, or the component that is a ColorTarget
     // That component as a ColorTarget; used only once `target` resolves (the same object).
     ColorTarget* color = nullptr;
+    glm::vec4* colorStore = nullptr;  // color->ColorStore(), found when binding
     uint32_t key = 0;  // the sampling hint of ClipTrack::Sample
 };
 
@@ -65,7 +66,8 @@ void BindTracks(GameObject* root, const ClipData& clip, std::vector<TrackBinding
 bool ApplyTrack(const ClipTrack& track, TrackBinding& binding, float u);
 // The same with the binding's target already resolved (non-null). Inline: it runs for every
 // track of every animator each frame.
-inline bool WriteTrack(const ClipTrack& track, TrackBinding& binding, Object* target, float u);
+[[gnu::always_inline]] inline bool WriteTrack(const ClipTrack& track, TrackBinding& binding, Object* target,
+                                              float u);
 
 // Writes a baked track's value: its two samples around the time played (`a`, `b`) blended by
 // `f`. Inline, for the same reason as WriteTrack.

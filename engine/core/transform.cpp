@@ -57,22 +57,6 @@ void Transform::HierarchyChanged() {
     ++s_poseEpoch;
 }
 
-void Transform::SetLocalPosition(const glm::vec3& p) {
-    m_localPosition = p;
-    ++m_version;
-    ++s_poseEpoch;
-}
-void Transform::SetLocalRotation(const glm::quat& q) {
-    m_localRotation = glm::normalize(q);
-    ++m_version;
-    ++s_poseEpoch;
-}
-void Transform::SetLocalScale(const glm::vec3& s) {
-    m_localScale = s;
-    ++m_version;
-    ++s_poseEpoch;
-}
-
 Transform* Transform::parent() const {
     GameObject* p = gameObject() ? gameObject()->m_parent : nullptr;
     return p ? p->transform() : nullptr;

@@ -24,9 +24,22 @@ public:
     glm::quat localRotation() const { return m_localRotation; }
     glm::vec3 localScale() const { return m_localScale; }
     glm::vec3 localEulerAngles() const { return QuatToEuler(m_localRotation); }
-    void SetLocalPosition(const glm::vec3& p);
-    void SetLocalRotation(const glm::quat& q);
-    void SetLocalScale(const glm::vec3& s);
+    // Inline: animators, physics and the game's effects set local values by the thousand a frame.
+    void SetLocalPosition(const glm::vec3& p) {
+        m_localPosition = p;
+        ++m_version;
+        ++s_poseEpoch;
+    }
+    void SetLocalRotation(const glm::quat& q) {
+        m_localRotation = glm::normalize(q);
+        ++m_version;
+        ++s_poseEpoch;
+    }
+    void SetLocalScale(const glm::vec3& s) {
+        m_localScale = s;
+        ++m_version;
+        ++s_poseEpoch;
+    }
     void SetLocalEulerAngles(const glm::vec3& e) { SetLocalRotation(EulerToQuat(e)); }
     // Sets those of the three local values that are given, as their setters would, as one change
     // (an animation writing a part's position, rotation and scale).
@@ -35,6 +48,19 @@ public:
         if (p) m_localPosition = *p;
         if (q) m_localRotation = glm::normalize(*q);
         if (s) m_localScale = *s;
+        ++m_version;
+        ++s_poseEpoch;
+    }
+    // All three, each taken from the first components of a four-lane value (an animation's
+    // samples), without copying them through three-component temporaries first.
+    void SetLocalPose(const glm::vec4& p, const glm::quat& q, const glm::vec4& s) {
+        m_localPosition.x = p.x;
+        m_localPosition.y = p.y;
+        m_localPosition.z = p.z;
+        m_localRotation = glm::normalize(q);
+        m_localScale.x = s.x;
+        m_localScale.y = s.y;
+        m_localScale.z = s.z;
         ++m_version;
         ++s_poseEpoch;
     }

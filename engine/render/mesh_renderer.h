@@ -52,6 +52,7 @@ class MeshRenderer : public Component, public ColorTarget {
     void OnEnable() override;
     void OnDisable() override;
     void SetColor(const glm::vec4& rgba) override { color = rgba; }
+    glm::vec4* ColorStore() override { return &color; }
 
     // The resolved mesh (nullptr: nothing to draw), far mesh (nullptr: none) and material (never
     // null).

@@ -270,20 +270,19 @@ void RunFeedback::Tick(float dt, Camera* eye) {
     const Transform* facedParent = nullptr;
     uint64_t facedStamp = 0;
     glm::quat localFacing;
-    auto face = [&](Transform* t) {
+    // The local rotation that turns t to the eye (its parent's pose just checked).
+    auto turnFor = [&](Transform* t) -> const glm::quat& {
         Transform* par = t->parent();
-        if (!par) {
-            t->SetLocalRotation(facing);
-            return;
-        }
+        if (!par) return facing;
         const uint64_t stamp = par->worldStamp();
         if (par != facedParent || stamp != facedStamp) {
             localFacing = glm::inverse(par->rotation()) * facing;
             facedParent = par;
             facedStamp = stamp;
         }
-        t->SetLocalRotation(localFacing);
+        return localFacing;
     };
+    auto face = [&](Transform* t) { t->SetLocalRotation(turnFor(t)); };
 
     // Floating values: up, a little larger, then gone.
     for (auto& f : m_floaters) {
@@ -291,15 +290,24 @@ void RunFeedback::Tick(float dt, Camera* eye) {
         f.age += dt;
         if (!go) continue;
         float t = std::min(1.f, f.age / kFloatSeconds);
-        float size = go->transform()->localScale().x;
-        go->transform()->SetPosition(go->transform()->position() +
-                                     glm::vec3(0, kRise * size * dt / kFloatSeconds, 0));
-        face(go->transform());
-        // Nothing shows, hides or adds a glyph of a floating value until it is put away.
+        Transform* tr = go->transform();
+        float size = tr->localScale().x;
+        const glm::vec3 at = tr->position();
+        // Its turn is worked out before it rises: a child's move changes no pose above it, so the
+        // parent's pose its position was just read from is the one the turn is for, and it is
+        // not walked up to again.
+        const glm::quat& turn = turnFor(tr);
+        tr->SetPosition(at + glm::vec3(0, kRise * size * dt / kFloatSeconds, 0));
+        tr->SetLocalRotation(turn);
+        // Nothing shows, hides or adds a glyph of a floating value until it is put away, and
+        // nothing else colours its glyphs: an alpha already written is not written again.
         if (go->activeInHierarchy()) {
             const float alpha = t < 0.6f ? 1.f : 1.f - (t - 0.6f) / 0.4f;
-            for (auto& r : f.renderers)
-                if (MeshRenderer* m = r.Get()) m->color.a = alpha;
+            if (!(alpha == f.shownAlpha)) {
+                f.shownAlpha = alpha;
+                for (auto& r : f.renderers)
+                    if (MeshRenderer* m = r.Get()) m->color.a = alpha;
+            }
         }
     }
     std::erase_if(m_floaters, [this](Floater& f) {

@@ -10,6 +10,7 @@
 #pragma once
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ class RunFeedback {
         // Its glyphs' renderers, found once when it is laid out: its fade sets their alpha
         // every frame, and a scene walk per value and frame costs more than the rest of it.
         std::vector<Ref<MeshRenderer>> renderers;
+        float shownAlpha = std::numeric_limits<float>::quiet_NaN();  // the alpha they were given last
     };
     const std::vector<Floater>& floaters() const { return m_floaters; }
     float flashAlpha() const;

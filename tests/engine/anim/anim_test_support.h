@@ -68,6 +68,20 @@ class TintProbe : public Component, public ColorTarget {
     void SetColor(const glm::vec4& rgba) override { color = rgba; }
 };
 
+// The same, handing out where its colour is stored (as a mesh renderer does), so a baked clip
+// writes it there without calling SetColor, which here counts its calls.
+class StoredTintProbe : public Component, public ColorTarget {
+    TD_COMPONENT(StoredTintProbe, Component)
+  public:
+    glm::vec4 color{-1};
+    int setColorCalls = 0;
+    void SetColor(const glm::vec4& rgba) override {
+        color = rgba;
+        ++setColorCalls;
+    }
+    glm::vec4* ColorStore() override { return &color; }
+};
+
 struct Rig {
     GameObject* root = nullptr;
     GameObject* body = nullptr;

@@ -115,6 +115,10 @@ TEST_F(BakedClipTest, AllBakedClipWritesWhatTheTrackLoopWrites) {
     b.animator->SetController(loop);
     TintProbe* tintA = a.arm->AddComponent<TintProbe>();
     TintProbe* tintB = b.arm->AddComponent<TintProbe>();
+    // A colour that is only stored is written there, the same value SetColor is handed.
+    Rig s = MakeRig(world, "");
+    s.animator->SetController(compact);
+    StoredTintProbe* stored = s.arm->AddComponent<StoredTintProbe>();
     for (float u : {0.f, 0.01f, 1.f / 48, 0.3f, 0.77f, 1.f}) {
         SCOPED_TRACE(u);
         const Pose pa = PoseAt(world, a, tintA, u), pb = PoseAt(world, b, tintB, u);
@@ -122,9 +126,14 @@ TEST_F(BakedClipTest, AllBakedClipWritesWhatTheTrackLoopWrites) {
         EXPECT_EQ(pa.rotation, pb.rotation);
         EXPECT_EQ(pa.scale, pb.scale);
         EXPECT_EQ(pa.color, pb.color);
+        s.animator->Play("play", 0, u);
+        world.Tick(0);
+        EXPECT_EQ(std::memcmp(&stored->color, &pa.color, sizeof pa.color), 0);
+        EXPECT_EQ(s.body->transform()->localRotation(), pa.rotation);
         EXPECT_EQ(a.arm->transform()->localPosition(), b.arm->transform()->localPosition());
         EXPECT_NEAR(pa.position.x, 5.f + u, 1e-4f) << "of two tracks of one property the later is written";
     }
+    EXPECT_EQ(stored->setColorCalls, 0);
     // An object missing from the rig is skipped; the others are still written.
     Rig c = MakeRig(world, "");
     c.animator->SetController(compact);

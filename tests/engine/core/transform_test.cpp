@@ -2,6 +2,9 @@
 // the Euler convention (heading y, pitch x, roll z, in degrees).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 #include "engine/core/world.h"
 
 using namespace td;
@@ -195,4 +198,37 @@ TEST(Transform, PlacingPiecesOneByOneFollowsEveryMoveAboveThem) {
     for (Tree* t : {&set, &placed}) t->parent->SetParent(nullptr, false);  // out from under the top
     place(2, {0, 0, 2}, q);
     expectSame();
+}
+
+// A pose given as four-lane samples sets the same bits as the three values given one by one
+// (a rotation that is not of unit length among them), as one change, and moves the world pose.
+TEST(Transform, PoseFromSamplesIsThePoseFromThreeValues) {
+    World world;
+    auto* parent = world.CreateObject("P");
+    parent->transform()->SetLocalPosition({1, 2, 3});
+    auto* a = world.CreateObject("A");
+    auto* b = world.CreateObject("B");
+    a->transform()->SetParent(parent->transform(), false);
+    b->transform()->SetParent(parent->transform(), false);
+    const glm::vec4 p(0.417f, -0.0f, 1e-39f, 7.f), s(0.04f, 0.1f, 2.5f, -1.f);
+    const glm::quat q(0.3f, -0.8f, 0.11f, 0.52f);
+    const glm::vec3 p3(p), s3(s);
+    for (int i = 0; i < 2; ++i) {
+        const uint64_t versionA = a->transform()->version(), versionB = b->transform()->version();
+        (void)a->transform()->position();  // checked before the change
+        a->transform()->SetLocalPose(p, q, s);
+        b->transform()->SetLocalPose(&p3, &q, &s3);
+        EXPECT_EQ(a->transform()->version(), versionA + 1);
+        EXPECT_EQ(b->transform()->version(), versionB + 1);
+        const auto bits = [](Transform* t) {
+            const glm::vec3 lp = t->localPosition(), ls = t->localScale();
+            const glm::quat lq = t->localRotation();
+            std::array<float, 10> out{lp.x, lp.y, lp.z, lq.x, lq.y, lq.z, lq.w, ls.x, ls.y, ls.z};
+            return out;
+        };
+        const auto ba = bits(a->transform()), bb = bits(b->transform());
+        EXPECT_EQ(std::memcmp(ba.data(), bb.data(), sizeof ba), 0);
+        EXPECT_EQ(a->transform()->position(), b->transform()->position());
+        ExpectVec(a->transform()->position(), glm::vec3(1.417f, 2, 3));
+    }
 }
