@@ -278,6 +278,8 @@ class PhysicsWorld {
     void Rebuild(ObjectEntry* e);
     enum class ShapeEdit { None, InPlace, Rebuild };
     ShapeEdit ShapesChanged(const ObjectEntry* e, const glm::vec3& scale) const;
+    // ShapesChanged(e, e->scale) == ShapeEdit::None, stopping at the first edit it meets.
+    bool ShapesAsBuilt(const ObjectEntry* e) const;
     void UpdateShapesInPlace(ObjectEntry* e);
     // The pairs of records resized before this step lose their contact points, in one walk.
     void DropPairsOfResized();

@@ -725,6 +725,26 @@ PhysicsWorld::ShapeEdit PhysicsWorld::ShapesChanged(const ObjectEntry* e, const 
     return edit;
 }
 
+// The check every entry gets before every step (most hold their pose and shapes), so it looks
+// no further than the first edit and is inline in Sync.
+inline bool PhysicsWorld::ShapesAsBuilt(const ObjectEntry* e) const {
+    if (e->scale != e->scale) return false;  // a scale that is not a number is edited every step
+    for (auto& r : e->records) {
+        if (r->kind == BodyRecord::Kind::Mover) {
+            const CharacterController* cc = e->mover;
+            if (glm::vec3(cc->radius, cc->height, 0) != r->sources[0].size || cc->center != r->sources[0].center)
+                return false;
+            continue;
+        }
+        const size_t n = r->colliders.size();
+        for (size_t i = 0; i < n; ++i) {
+            auto* box = static_cast<const BoxCollider*>(r->colliders[i]);
+            if (box->isTrigger != r->trigger || !SameBox(*box, r->sources[i])) return false;
+        }
+    }
+    return true;
+}
+
 void PhysicsWorld::UpdateShapesInPlace(ObjectEntry* e) {
     for (auto& r : e->records) {
         if (r->kind == BodyRecord::Kind::Mover) continue;  // capsules are rebuilt
@@ -809,7 +829,7 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
     const uint64_t stamp = t->worldStamp();
     // Still the pose the entry holds: only an edit of the colliders can need work (it takes the
     // full path below, which reads the pose).
-    if (stamp == e->poseStamp && ShapesChanged(e, e->scale) == ShapeEdit::None) return;
+    if (stamp == e->poseStamp && ShapesAsBuilt(e)) return;
     glm::vec3 p, scale;
     glm::quat q;
     t->GetWorldPose(p, q, scale);
@@ -851,7 +871,8 @@ void PhysicsWorld::Step(float dt) {
     if (m_anyResized) DropPairsOfResized();
     if (dt <= 0) return;  // a paused frame: nothing moves, nothing begins
     for (ObjectEntry* e : m_entries) {
-        ApplyPendingForces(e, dt);
+        // Only a body with forces or velocity changes waiting has anything to apply.
+        if (e->rigidbody && e->rigidbody->m_pending) ApplyPendingForces(e, dt);
         if (BodyRecord* r = e->rigid; r && r->kind == BodyRecord::Kind::Dynamic) {
             r->preVelocity = r->body->getLinearVelocity();
             r->preAngular = r->body->getAngularVelocity();
