@@ -154,6 +154,37 @@ void SimulationWorld::integrateTransforms(btScalar timeStep) {
     if (m_moving.size() > 0) integrateTransformsInternal(&m_moving[0], m_moving.size(), timeStep);
 }
 
+void SimulationWorld::updateAabbs() {
+    // Bullet's pass (every object awake, or all when asked, in the world's order), with a box's
+    // bounds worked out here and handed straight to the broadphase: the crowd's pieces are all
+    // boxes, and two virtual calls and Bullet's copy of the bounds cost as much as the sums.
+    // Anything else, and a box too large to be right, takes Bullet's own way.
+    if (getDispatchInfo().m_useContinuous) {
+        btCollisionWorld::updateAabbs();
+        return;
+    }
+    const btScalar threshold = gContactBreakingThreshold;
+    btBroadphaseInterface* broadphase = getBroadphase();
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            updateSingleAabb(o);
+            continue;
+        }
+        btVector3 lo, hi;
+        BoxBounds(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), lo, hi);
+        lo = btVector3(lo.x() - threshold, lo.y() - threshold, lo.z() - threshold);
+        hi = btVector3(hi.x() + threshold, hi.y() + threshold, hi.z() + threshold);
+        if (!o->isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) {
+            updateSingleAabb(o);  // Bullet takes it out of the simulation
+            continue;
+        }
+        broadphase->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+    }
+}
+
 btScalar CrowdSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                  int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                  const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
