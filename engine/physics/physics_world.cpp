@@ -82,6 +82,14 @@ bool SameBox(const BoxCollider& box, const BoxSource& s) {
 #endif
 }
 
+// A shape's bounds as its getAabb gives them, a box's without the virtual calls.
+inline void ShapeBounds(const btCollisionShape& shape, const btTransform& t, btVector3& lo, btVector3& hi) {
+    if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE)
+        BoxBounds(static_cast<const btBoxShape&>(shape), t, lo, hi);
+    else
+        shape.getAabb(t, lo, hi);
+}
+
 struct WakeCallback : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         BodyRecord* r = RecordOf(proxy);
@@ -818,9 +826,9 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
             case BodyRecord::Kind::Static: {
                 // What rested on the box where it was, and what it now overlaps, must move.
                 btVector3 oldLo, oldHi, lo, hi;
-                o->getCollisionShape()->getAabb(o->getWorldTransform(), oldLo, oldHi);
+                ShapeBounds(*o->getCollisionShape(), o->getWorldTransform(), oldLo, oldHi);
                 o->setWorldTransform(t);
-                o->getCollisionShape()->getAabb(t, lo, hi);
+                ShapeBounds(*o->getCollisionShape(), t, lo, hi);
                 WakeBodiesAround(oldLo, oldHi, lo, hi);
                 // Its new bounds as Bullet's updateSingleAabb would hand them to the broadphase
                 // (with room for contacts; a static box always), from the box just worked out.
