@@ -858,6 +858,14 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
     }
 }
 
+// Built as it stands, holding its object's pose and shapes: Sync has nothing to do. Most
+// entries before a step (the road, the figures at rest), so the step asks this inline first.
+inline bool PhysicsWorld::InSync(const ObjectEntry* e) const {
+    return e->built && !e->dirty && e->go->layer() == e->layer &&
+           !(e->rigidbody && e->rigidbody->isKinematic != e->kinematicBuilt) &&
+           e->go->transform()->worldStamp() == e->poseStamp && ShapesAsBuilt(e);
+}
+
 void PhysicsWorld::Sync(ObjectEntry* e) {
     if (!e->built || e->dirty || e->go->layer() != e->layer ||
         (e->rigidbody && e->rigidbody->isKinematic != e->kinematicBuilt)) {
@@ -901,7 +909,7 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
 void PhysicsWorld::Step(float dt) {
     m_syncingForStep = dt > 0;
     for (ObjectEntry* e : m_entries) {
-        Sync(e);
+        if (!InSync(e)) Sync(e);
         if (e->rigid && e->rigid->kind == BodyRecord::Kind::Dynamic && e->rigidbody &&
             BodySettingsChanged(*e->rigidbody, e->applied))
             ApplyBodySettings(e, false);
