@@ -129,6 +129,21 @@ inline BodyRecord* RecordOf(const btBroadphaseProxy* p) {
 // (see box_face_algorithm.h), and does not integrate bodies left at rest by the solver and the
 // faces (a crowd standing or walked by hand): integrating no motion would only round their
 // rotation through a quaternion and back.
+// A box's bounds under a transform, bit for bit as btBoxShape::getAabb works them out (the
+// same products and sums in the same order), without the virtual calls.
+inline void BoxBounds(const btBoxShape& box, const btTransform& t, btVector3& lo, btVector3& hi) {
+    const btVector3& dims = box.getImplicitShapeDimensions();
+    const btScalar margin = box.btConvexInternalShape::getMargin();  // a box keeps the stored one
+    const btScalar h0 = dims.x() + margin, h1 = dims.y() + margin, h2 = dims.z() + margin;
+    const btMatrix3x3& b = t.getBasis();
+    btScalar extent[3];
+    for (int r = 0; r < 3; ++r)
+        extent[r] = btFabs(b[r][0]) * h0 + btFabs(b[r][1]) * h1 + btFabs(b[r][2]) * h2;
+    const btVector3& c = t.getOrigin();
+    lo = btVector3(c.x() - extent[0], c.y() - extent[1], c.z() - extent[2]);
+    hi = btVector3(c.x() + extent[0], c.y() + extent[1], c.z() + extent[2]);
+}
+
 class SimulationWorld : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -142,6 +157,7 @@ class SimulationWorld : public btDiscreteDynamicsWorld {
     void createPredictiveContacts(btScalar) override {}
     void solveConstraints(btContactSolverInfo& info) override;
     void integrateTransforms(btScalar timeStep) override;
+    void updateAabbs() override;
 
   private:
     std::vector<FaceSupport> m_supports;
@@ -275,9 +291,12 @@ class PhysicsWorld {
 
     // One entry before the step, or before a Move: rebuilds, edits and teleports.
     void Sync(ObjectEntry* e);
+    bool InSync(const ObjectEntry* e) const;  // Sync(e) would do nothing
     void Rebuild(ObjectEntry* e);
     enum class ShapeEdit { None, InPlace, Rebuild };
     ShapeEdit ShapesChanged(const ObjectEntry* e, const glm::vec3& scale) const;
+    // ShapesChanged(e, e->scale) == ShapeEdit::None, stopping at the first edit it meets.
+    bool ShapesAsBuilt(const ObjectEntry* e) const;
     void UpdateShapesInPlace(ObjectEntry* e);
     // The pairs of records resized before this step lose their contact points, in one walk.
     void DropPairsOfResized();

@@ -24,6 +24,19 @@ inline bool Overlaps(const btDbvtVolume& a, const btDbvtVolume& b) {
 #endif
 }
 
+// Whether a holds b (Contain's test: every axis, a's lower end no higher than b's and a's upper
+// end no lower than b's), all three axes at once; a NaN fails it either way.
+inline bool Holds(const btDbvtVolume& a, const btDbvtVolume& b) {
+#if defined(__SSE2__)
+    const __m128 outside =
+        _mm_or_ps(_mm_cmpnle_ps(_mm_load_ps(a.Mins().m_floats), _mm_load_ps(b.Mins().m_floats)),
+                  _mm_cmpnge_ps(_mm_load_ps(a.Maxs().m_floats), _mm_load_ps(b.Maxs().m_floats)));
+    return (_mm_movemask_ps(outside) & 7) == 0;
+#else
+    return a.Contain(b);
+#endif
+}
+
 // Hands every proxy the walk reaches to a broadphase callback (it makes the exact test).
 struct Visitor : btDbvt::ICollide {
     btBroadphaseAabbCallback* callback = nullptr;
@@ -98,6 +111,23 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) {
 // figure a descent and a node every few steps, all in the same steps.
 void Refit(btDbvtNode* leaf, const btDbvtVolume& volume) {
     leaf->volume = volume;
+#if defined(__SSE2__)
+    // Merge and NotEqual four lanes at once: minps and maxps pick as Merge's compares do (the
+    // first when it is the lower, or the higher, else the second), and only the three axes decide.
+    for (btDbvtNode* node = leaf->parent; node; node = node->parent) {
+        const btDbvtVolume& a = node->childs[0]->volume;
+        const btDbvtVolume& b = node->childs[1]->volume;
+        const __m128 lo = _mm_min_ps(_mm_load_ps(a.Mins().m_floats), _mm_load_ps(b.Mins().m_floats));
+        const __m128 hi = _mm_max_ps(_mm_load_ps(a.Maxs().m_floats), _mm_load_ps(b.Maxs().m_floats));
+        float* mins = node->volume.tMins().m_floats;
+        float* maxs = node->volume.tMaxs().m_floats;
+        const __m128 changed = _mm_or_ps(_mm_cmpneq_ps(lo, _mm_load_ps(mins)), _mm_cmpneq_ps(hi, _mm_load_ps(maxs)));
+        if ((_mm_movemask_ps(changed) & 7) == 0) break;
+        _mm_store_ps(mins, lo);
+        _mm_store_ps(maxs, hi);
+    }
+    return;
+#endif
     for (btDbvtNode* node = leaf->parent; node; node = node->parent) {
         btDbvtVolume merged;
         Merge(node->childs[0]->volume, node->childs[1]->volume, merged);
@@ -178,10 +208,10 @@ void CrowdBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
     btDbvt& tree = m_crowds[layer];
     bool moved;
-    if (!Intersect(p->leaf->volume, volume)) {
+    if (!Overlaps(p->leaf->volume, volume)) {
         tree.update(p->leaf, volume);  // a jump: the leaf goes where the body now is
         moved = true;
-    } else if (p->leaf->volume.Contain(volume)) {
+    } else if (Holds(p->leaf->volume, volume)) {
         moved = false;
     } else {
         // Fattened like Bullet's own leaves, so a walking figure finds its neighbours anew only

@@ -82,6 +82,14 @@ bool SameBox(const BoxCollider& box, const BoxSource& s) {
 #endif
 }
 
+// A shape's bounds as its getAabb gives them, a box's without the virtual calls.
+inline void ShapeBounds(const btCollisionShape& shape, const btTransform& t, btVector3& lo, btVector3& hi) {
+    if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE)
+        BoxBounds(static_cast<const btBoxShape&>(shape), t, lo, hi);
+    else
+        shape.getAabb(t, lo, hi);
+}
+
 struct WakeCallback : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         BodyRecord* r = RecordOf(proxy);
@@ -152,6 +160,37 @@ void SimulationWorld::integrateTransforms(btScalar timeStep) {
         m_moving.push_back(body);
     }
     if (m_moving.size() > 0) integrateTransformsInternal(&m_moving[0], m_moving.size(), timeStep);
+}
+
+void SimulationWorld::updateAabbs() {
+    // Bullet's pass (every object awake, or all when asked, in the world's order), with a box's
+    // bounds worked out here and handed straight to the broadphase: the crowd's pieces are all
+    // boxes, and two virtual calls and Bullet's copy of the bounds cost as much as the sums.
+    // Anything else, and a box too large to be right, takes Bullet's own way.
+    if (getDispatchInfo().m_useContinuous) {
+        btCollisionWorld::updateAabbs();
+        return;
+    }
+    const btScalar threshold = gContactBreakingThreshold;
+    btBroadphaseInterface* broadphase = getBroadphase();
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            updateSingleAabb(o);
+            continue;
+        }
+        btVector3 lo, hi;
+        BoxBounds(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), lo, hi);
+        lo = btVector3(lo.x() - threshold, lo.y() - threshold, lo.z() - threshold);
+        hi = btVector3(hi.x() + threshold, hi.y() + threshold, hi.z() + threshold);
+        if (!o->isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) {
+            updateSingleAabb(o);  // Bullet takes it out of the simulation
+            continue;
+        }
+        broadphase->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+    }
 }
 
 btScalar CrowdSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
@@ -725,6 +764,26 @@ PhysicsWorld::ShapeEdit PhysicsWorld::ShapesChanged(const ObjectEntry* e, const 
     return edit;
 }
 
+// The check every entry gets before every step (most hold their pose and shapes), so it looks
+// no further than the first edit and is inline in Sync.
+inline bool PhysicsWorld::ShapesAsBuilt(const ObjectEntry* e) const {
+    if (e->scale != e->scale) return false;  // a scale that is not a number is edited every step
+    for (auto& r : e->records) {
+        if (r->kind == BodyRecord::Kind::Mover) {
+            const CharacterController* cc = e->mover;
+            if (glm::vec3(cc->radius, cc->height, 0) != r->sources[0].size || cc->center != r->sources[0].center)
+                return false;
+            continue;
+        }
+        const size_t n = r->colliders.size();
+        for (size_t i = 0; i < n; ++i) {
+            auto* box = static_cast<const BoxCollider*>(r->colliders[i]);
+            if (box->isTrigger != r->trigger || !SameBox(*box, r->sources[i])) return false;
+        }
+    }
+    return true;
+}
+
 void PhysicsWorld::UpdateShapesInPlace(ObjectEntry* e) {
     for (auto& r : e->records) {
         if (r->kind == BodyRecord::Kind::Mover) continue;  // capsules are rebuilt
@@ -767,9 +826,9 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
             case BodyRecord::Kind::Static: {
                 // What rested on the box where it was, and what it now overlaps, must move.
                 btVector3 oldLo, oldHi, lo, hi;
-                o->getCollisionShape()->getAabb(o->getWorldTransform(), oldLo, oldHi);
+                ShapeBounds(*o->getCollisionShape(), o->getWorldTransform(), oldLo, oldHi);
                 o->setWorldTransform(t);
-                o->getCollisionShape()->getAabb(t, lo, hi);
+                ShapeBounds(*o->getCollisionShape(), t, lo, hi);
                 WakeBodiesAround(oldLo, oldHi, lo, hi);
                 // Its new bounds as Bullet's updateSingleAabb would hand them to the broadphase
                 // (with room for contacts; a static box always), from the box just worked out.
@@ -799,6 +858,14 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
     }
 }
 
+// Built as it stands, holding its object's pose and shapes: Sync has nothing to do. Most
+// entries before a step (the road, the figures at rest), so the step asks this inline first.
+inline bool PhysicsWorld::InSync(const ObjectEntry* e) const {
+    return e->built && !e->dirty && e->go->layer() == e->layer &&
+           !(e->rigidbody && e->rigidbody->isKinematic != e->kinematicBuilt) &&
+           e->go->transform()->worldStamp() == e->poseStamp && ShapesAsBuilt(e);
+}
+
 void PhysicsWorld::Sync(ObjectEntry* e) {
     if (!e->built || e->dirty || e->go->layer() != e->layer ||
         (e->rigidbody && e->rigidbody->isKinematic != e->kinematicBuilt)) {
@@ -809,7 +876,7 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
     const uint64_t stamp = t->worldStamp();
     // Still the pose the entry holds: only an edit of the colliders can need work (it takes the
     // full path below, which reads the pose).
-    if (stamp == e->poseStamp && ShapesChanged(e, e->scale) == ShapeEdit::None) return;
+    if (stamp == e->poseStamp && ShapesAsBuilt(e)) return;
     glm::vec3 p, scale;
     glm::quat q;
     t->GetWorldPose(p, q, scale);
@@ -842,7 +909,7 @@ void PhysicsWorld::Sync(ObjectEntry* e) {
 void PhysicsWorld::Step(float dt) {
     m_syncingForStep = dt > 0;
     for (ObjectEntry* e : m_entries) {
-        Sync(e);
+        if (!InSync(e)) Sync(e);
         if (e->rigid && e->rigid->kind == BodyRecord::Kind::Dynamic && e->rigidbody &&
             BodySettingsChanged(*e->rigidbody, e->applied))
             ApplyBodySettings(e, false);
@@ -851,7 +918,8 @@ void PhysicsWorld::Step(float dt) {
     if (m_anyResized) DropPairsOfResized();
     if (dt <= 0) return;  // a paused frame: nothing moves, nothing begins
     for (ObjectEntry* e : m_entries) {
-        ApplyPendingForces(e, dt);
+        // Only a body with forces or velocity changes waiting has anything to apply.
+        if (e->rigidbody && e->rigidbody->m_pending) ApplyPendingForces(e, dt);
         if (BodyRecord* r = e->rigid; r && r->kind == BodyRecord::Kind::Dynamic) {
             r->preVelocity = r->body->getLinearVelocity();
             r->preAngular = r->body->getAngularVelocity();

@@ -407,6 +407,24 @@ TEST_F(PhysicsTest, EditingABoxAtRunTimeResizesIt) {
     EXPECT_NEAR(Y(go), 0.25f, 0.02f) << "and down again by its scale";
 }
 
+TEST_F(PhysicsTest, EditsOfAStillStaticBoxTakeHoldAtTheNextStep) {
+    // The floor never moves, so each step finds its pose as it was: only its box says it changed.
+    GameObject* floor = Ground();
+    auto* box = floor->GetComponent<BoxCollider>();
+    GameObject* go = Box("Crate", {0, 0.5f, 0}, {1, 1, 1}, BodyKind::Dynamic);
+    Frames(30);
+    ASSERT_NEAR(Y(go), 0.5f, 0.01f);
+    box->size = {20, 2, 20};
+    Frames(60);
+    EXPECT_NEAR(Y(go), 1.0f, 0.02f) << "a taller floor";
+    box->center = {0, 0.5f, 0};
+    Frames(60);
+    EXPECT_NEAR(Y(go), 1.5f, 0.02f) << "a floor raised within its object";
+    box->isTrigger = true;
+    Frames(30);
+    EXPECT_LT(Y(go), 0.5f) << "a floor turned into a trigger holds nothing";
+}
+
 TEST_F(PhysicsTest, BodyOfSeveralBoxesRestsOnItsLowestOne) {
     Ground();
     GameObject* go = Box("Hammer", {0, 3, 0}, {0.4f, 0.4f, 0.4f}, BodyKind::Dynamic);

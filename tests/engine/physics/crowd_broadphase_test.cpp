@@ -57,6 +57,14 @@ TEST(CrowdBroadphase, LeavesWalkedInSmallStepsAreFoundWhereTheyWent) {
             at[i] += btVector3(i >= 48 ? 0.02f : 0, 0, 0.02f);
             broadphase.setAabb(line[i], at[i] - half, at[i] + half, nullptr);
         }
+    // Each node above a refitted leaf holds exactly the union of its children, as Bullet's Merge
+    // works it out (this tree only ever grew by inserts and refits).
+    for (btBroadphaseProxy* p : line)
+        for (const btDbvtNode* node = static_cast<btDbvtProxy*>(p)->leaf->parent; node; node = node->parent) {
+            btDbvtVolume merged;
+            Merge(node->childs[0]->volume, node->childs[1]->volume, merged);
+            ASSERT_FALSE(NotEqual(merged, node->volume));
+        }
     for (size_t i : {size_t(0), size_t(30), size_t(63)}) {
         SCOPED_TRACE(i);
         Found found;
