@@ -1,8 +1,10 @@
 #include "engine/physics/bullet_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <LinearMath/btAlignedAllocator.h>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +29,10 @@ namespace {
 // tried where a large one is refused.
 constexpr uint64_t kReserves[] = {uint64_t(1) << 34, uint64_t(1) << 30, uint64_t(1) << 28};
 constexpr size_t kHeader = 16;  // in front of every block: its size class and where it starts
+// The start of the region is given its pages at once, when the game starts: the busiest road and
+// its war use about 5.5 MB of it, so a road's first pushes and its first war do not stop on
+// fresh pages (a couple of microseconds each) in the middle of a frame.
+constexpr size_t kPrefaulted = size_t(8) << 20;
 
 struct Region {
     char* base = nullptr;
@@ -93,6 +99,15 @@ void Free(void* p) {
     TheRegion().freeByClass[sizeClass].push_back(block);
 }
 
+// Gives [p, p + n) its pages now; the kernel's populate where it has one, else a write a page.
+void Prefault(char* p, size_t n) {
+#if defined(MADV_POPULATE_WRITE)
+    if (madvise(p, n, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (size_t at = 0; at < n; at += page) static_cast<volatile char*>(p)[at] = 0;
+}
+
 }  // namespace
 
 void Install() {
@@ -114,7 +129,9 @@ void Install() {
         break;
     }
     // Without a region Bullet keeps the ordinary heap.
-    if (r.base) btAlignedAllocSetCustomAligned(&Allocate, &Free);
+    if (!r.base) return;
+    Prefault(r.base, std::min(r.size, kPrefaulted));
+    btAlignedAllocSetCustomAligned(&Allocate, &Free);
 }
 
 }  // namespace td::bullet_memory
