@@ -12,6 +12,7 @@ std::vector<uint32_t>& HandleTable::FreeList() {
 ObjectHandle HandleTable::Allocate(Object* obj) {
     auto& slots = Slots();
     auto& free = FreeList();
+    if (slots.empty()) slots.emplace_back();  // slot 0, the null handle
     uint32_t index;
     if (!free.empty()) {
         index = free.back();
@@ -35,6 +36,6 @@ void HandleTable::Release(ObjectHandle h) {
     FreeList().push_back(h.index);
 }
 
-size_t HandleTable::LiveCount() { return Slots().size() - 1 - FreeList().size(); }
+size_t HandleTable::LiveCount() { return Slots().empty() ? 0 : Slots().size() - 1 - FreeList().size(); }
 
 }  // namespace td

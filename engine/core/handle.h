@@ -49,11 +49,11 @@ private:
         Object* object = nullptr;
         uint32_t generation = 1;
     };
-    // Inline, as every Ref read goes through Resolve.
-    static std::vector<Slot>& Slots() {
-        static std::vector<Slot> slots(1);  // slot 0 is the null handle
-        return slots;
-    }
+    // Inline, as every Ref read goes through Resolve. A class member rather than a function's
+    // static: an empty vector needs no start-up code, so a read checks no first-use guard. Slot 0,
+    // the null handle, is made by the first Allocate.
+    static std::vector<Slot>& Slots() { return s_slots; }
+    static inline std::vector<Slot> s_slots;
     static std::vector<uint32_t>& FreeList();
 };
 
