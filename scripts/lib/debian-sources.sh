@@ -16,7 +16,9 @@ apt_setup() {
   fi
   if [ ! -f "$APT_DIR/state/updated" ]; then
     apt-get "${APT_OPTS[@]}" update -qq
-    touch "$APT_DIR/state/updated"
+    # apt says nothing is wrong when the mirror cannot be reached: only an index it did fetch
+    # counts, so a run without the network tries again next time.
+    if compgen -G "$APT_DIR/state/lists/*Sources*" >/dev/null; then touch "$APT_DIR/state/updated"; fi
   fi
 }
 
