@@ -291,7 +291,8 @@ class PhysicsWorld {
 
     // One entry before the step, or before a Move: rebuilds, edits and teleports.
     void Sync(ObjectEntry* e);
-    bool InSync(const ObjectEntry* e) const;  // Sync(e) would do nothing
+    static bool NeedsRebuild(const ObjectEntry* e);  // Sync(e) would rebuild it
+    bool InSync(const ObjectEntry* e) const;          // Sync(e) would do nothing
     void Rebuild(ObjectEntry* e);
     enum class ShapeEdit { None, InPlace, Rebuild };
     ShapeEdit ShapesChanged(const ObjectEntry* e, const glm::vec3& scale) const;

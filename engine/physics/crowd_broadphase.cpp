@@ -10,32 +10,24 @@ namespace td {
 
 namespace {
 
-// Intersect's test (every axis: a's lower end no higher than b's upper one and a's upper end no
-// lower than b's lower one), all three axes at once where the machine has four-wide compares; a
-// NaN fails it either way.
-inline bool Overlaps(const btDbvtVolume& a, const btDbvtVolume& b) {
+// Whether a spans [lo, hi] on every axis (a's lower end no higher than lo, its upper end no lower
+// than hi), all three axes at once where the machine has four-wide compares; a NaN fails it.
+inline bool Spans(const btDbvtVolume& a, const btVector3& lo, const btVector3& hi) {
 #if defined(__SSE2__)
-    const __m128 outside =
-        _mm_or_ps(_mm_cmpnle_ps(_mm_load_ps(a.Mins().m_floats), _mm_load_ps(b.Maxs().m_floats)),
-                  _mm_cmpnge_ps(_mm_load_ps(a.Maxs().m_floats), _mm_load_ps(b.Mins().m_floats)));
+    const __m128 outside = _mm_or_ps(_mm_cmpnle_ps(_mm_load_ps(a.Mins().m_floats), _mm_load_ps(lo.m_floats)),
+                                     _mm_cmpnge_ps(_mm_load_ps(a.Maxs().m_floats), _mm_load_ps(hi.m_floats)));
     return (_mm_movemask_ps(outside) & 7) == 0;
 #else
-    return Intersect(a, b);
+    return a.Mins().x() <= lo.x() && a.Mins().y() <= lo.y() && a.Mins().z() <= lo.z() &&
+           a.Maxs().x() >= hi.x() && a.Maxs().y() >= hi.y() && a.Maxs().z() >= hi.z();
 #endif
 }
 
-// Whether a holds b (Contain's test: every axis, a's lower end no higher than b's and a's upper
-// end no lower than b's), all three axes at once; a NaN fails it either way.
-inline bool Holds(const btDbvtVolume& a, const btDbvtVolume& b) {
-#if defined(__SSE2__)
-    const __m128 outside =
-        _mm_or_ps(_mm_cmpnle_ps(_mm_load_ps(a.Mins().m_floats), _mm_load_ps(b.Mins().m_floats)),
-                  _mm_cmpnge_ps(_mm_load_ps(a.Maxs().m_floats), _mm_load_ps(b.Maxs().m_floats)));
-    return (_mm_movemask_ps(outside) & 7) == 0;
-#else
-    return a.Contain(b);
-#endif
-}
+// Intersect's test: a reaches from below b's upper end to above its lower end.
+inline bool Overlaps(const btDbvtVolume& a, const btDbvtVolume& b) { return Spans(a, b.Maxs(), b.Mins()); }
+
+// Contain's test: a holds the whole of b.
+inline bool Holds(const btDbvtVolume& a, const btDbvtVolume& b) { return Spans(a, b.Mins(), b.Maxs()); }
 
 // Hands every proxy the walk reaches to a broadphase callback (it makes the exact test).
 struct Visitor : btDbvt::ICollide {
@@ -126,14 +118,14 @@ void Refit(btDbvtNode* leaf, const btDbvtVolume& volume) {
         _mm_store_ps(mins, lo);
         _mm_store_ps(maxs, hi);
     }
-    return;
-#endif
+#else
     for (btDbvtNode* node = leaf->parent; node; node = node->parent) {
         btDbvtVolume merged;
         Merge(node->childs[0]->volume, node->childs[1]->volume, merged);
         if (!NotEqual(merged, node->volume)) break;
         node->volume = merged;
     }
+#endif
 }
 
 }  // namespace

@@ -858,17 +858,20 @@ void PhysicsWorld::PlaceRecords(ObjectEntry* e, bool teleport) {
     }
 }
 
+// Never built, marked, moved to another layer or switched between kinematic and simulated.
+inline bool PhysicsWorld::NeedsRebuild(const ObjectEntry* e) {
+    return !e->built || e->dirty || e->go->layer() != e->layer ||
+           (e->rigidbody && e->rigidbody->isKinematic != e->kinematicBuilt);
+}
+
 // Built as it stands, holding its object's pose and shapes: Sync has nothing to do. Most
 // entries before a step (the road, the figures at rest), so the step asks this inline first.
 inline bool PhysicsWorld::InSync(const ObjectEntry* e) const {
-    return e->built && !e->dirty && e->go->layer() == e->layer &&
-           !(e->rigidbody && e->rigidbody->isKinematic != e->kinematicBuilt) &&
-           e->go->transform()->worldStamp() == e->poseStamp && ShapesAsBuilt(e);
+    return !NeedsRebuild(e) && e->go->transform()->worldStamp() == e->poseStamp && ShapesAsBuilt(e);
 }
 
 void PhysicsWorld::Sync(ObjectEntry* e) {
-    if (!e->built || e->dirty || e->go->layer() != e->layer ||
-        (e->rigidbody && e->rigidbody->isKinematic != e->kinematicBuilt)) {
+    if (NeedsRebuild(e)) {
         Rebuild(e);
         return;
     }
