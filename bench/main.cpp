@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "app/game_modules.h"
+#include "engine/core/huge_pages.h"
 
 int main(int argc, char** argv) {
+    td::huge_pages::Prefer();
     td::InstallGameModules();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,5 +1,7 @@
 #include "engine/core/world.h"
 
+#include "engine/core/huge_pages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -502,6 +504,7 @@ void World::LoadScene(const std::string& name) { m_pendingScene = name; }
 
 bool World::LoadSceneNow(const std::string& name) {
     DrainGraveyard(SIZE_MAX);
+    huge_pages::Refresh();  // the scene is built in heap asked for huge pages where it can be
     for (auto* s : m_systems) s->BeforeSceneUnload();
     std::vector<ObjectHandle> doomed;
     for (auto& r : m_roots)

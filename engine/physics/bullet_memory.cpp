@@ -33,6 +33,7 @@ constexpr size_t kHeader = 16;  // in front of every block: its size class and w
 // its war use about 5.5 MB of it, so a road's first pushes and its first war do not stop on
 // fresh pages (a couple of microseconds each) in the middle of a frame.
 constexpr size_t kPrefaulted = size_t(8) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
 
 struct Region {
     char* base = nullptr;
@@ -122,15 +123,25 @@ void Install() {
     for (uint64_t wanted : kReserves) {
         if (wanted > uint64_t(SIZE_MAX) / 2) continue;  // more than a small address space holds
         const size_t reserve = size_t(wanted);
-        void* base = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        // One huge page more than asked, so the region can start on a huge page's boundary.
+        void* base = mmap(nullptr, reserve + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (base == MAP_FAILED) continue;
-        r.base = static_cast<char*>(base);
+        const uintptr_t at = (uintptr_t(base) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        r.base = reinterpret_cast<char*>(at);
         r.size = reserve;
         break;
     }
     // Without a region Bullet keeps the ordinary heap.
     if (!r.base) return;
-    Prefault(r.base, std::min(r.size, kPrefaulted));
+    const size_t first = std::min(r.size, kPrefaulted);
+#if defined(MADV_HUGEPAGE)
+    // The prefaulted start in 2 MB pages where the kernel gives them: a step's bodies, pairs and
+    // solver rows then sit in four pages rather than two thousand. The rest of the region stays
+    // in small pages, so a page first touched in a frame costs a small page's zeroing.
+    madvise(r.base, first, MADV_HUGEPAGE);
+#endif
+    Prefault(r.base, first);
     btAlignedAllocSetCustomAligned(&Allocate, &Free);
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <LinearMath/btAlignedAllocator.h>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/physics/bullet_memory.h"
@@ -36,4 +39,40 @@ TEST(BulletMemory, BlocksFollowBulletsRequestsNotTheHeap) {
     EXPECT_EQ(static_cast<char*>(again)[kSize - 1], 1);
     EXPECT_EQ(static_cast<char*>(second)[0], 2);
     for (void* p : {again, second, other}) btAlignedFree(p);
+}
+
+// The region's start, where a road's and a war's physics live, is asked for huge pages (where the
+// kernel offers them) and starts on a huge page's boundary, so all of it can be mapped huge.
+TEST(BulletMemory, TheRegionsStartIsAskedForHugePages) {
+    {
+        std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string line;
+        std::getline(modes, line);
+        if (line.find("[always]") == std::string::npos && line.find("[madvise]") == std::string::npos)
+            GTEST_SKIP() << "this kernel offers no huge pages";
+    }
+    td::bullet_memory::Install();
+    void* block = btAlignedAlloc(64, 16);
+    ASSERT_NE(block, nullptr);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    // The kernel's account of the mapping that holds the block.
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false, found = false;
+    unsigned long begin = 0, end = 0;
+    while (std::getline(smaps, line)) {
+        unsigned long b = 0, e = 0;
+        char dash = 0;
+        if (std::sscanf(line.c_str(), "%lx%c%lx", &b, &dash, &e) == 3 && dash == '-') {
+            inside = at >= b && at < e;
+            if (inside) begin = b, end = e;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            found = true;
+            EXPECT_NE(line.find(" hg"), std::string::npos) << line;
+        }
+    }
+    btAlignedFree(block);
+    ASSERT_TRUE(found) << "no mapping holds the block";
+    EXPECT_EQ(begin % (2u << 20), 0u);
+    EXPECT_EQ(end - begin, size_t(8) << 20) << "only the prefaulted start is asked";
 }
