@@ -85,18 +85,19 @@ void Refresh() {
 HeapPages Census() {
     HeapPages out;
     size_t size = 0;
-    ForEachMapLine("/proc/self/smaps", [&](const char* text, bool heap, uintptr_t b, uintptr_t e, bool mapping) {
-        if (!heap) return;
-        unsigned long kb = 0;
-        if (mapping) {
-            size = size_t(e - b);
-            out.heap += size;
-        } else if (std::sscanf(text, "AnonHugePages: %lu kB", &kb) == 1) {
-            out.huge += size_t(kb) * 1024;
-        } else if (std::strncmp(text, "VmFlags:", 8) == 0 && std::strstr(text, " hg")) {
-            out.advised += size;
-        }
-    });
+    ForEachMapLine("/proc/self/smaps",
+                   [&](const char* text, bool heap, uintptr_t b, uintptr_t e, bool mapping) {
+                       if (!heap) return;
+                       unsigned long kb = 0;
+                       if (mapping) {
+                           size = size_t(e - b);
+                           out.heap += size;
+                       } else if (std::sscanf(text, "AnonHugePages: %lu kB", &kb) == 1) {
+                           out.huge += size_t(kb) * 1024;
+                       } else if (std::strncmp(text, "VmFlags:", 8) == 0 && std::strstr(text, " hg")) {
+                           out.advised += size;
+                       }
+                   });
     return out;
 }
 

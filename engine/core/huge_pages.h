@@ -6,8 +6,7 @@
 // transparent huge pages, on request). A frame reads and writes a few hundred kilobytes of
 // objects spread over the heap, in many 4 KB pages; every miss in the address-translation
 // caches is a page-table walk, which a busy machine's memory makes slow. In 2 MB pages the same
-// objects sit in a few. Nothing is moved or read: only
-// how the memory is mapped.
+// objects sit in a few. Nothing is moved or read: only how the memory is mapped.
 namespace td::huge_pages {
 
 // Once, as the process starts: the heap grows in large steps from now on, and what it holds is

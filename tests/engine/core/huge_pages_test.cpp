@@ -1,14 +1,14 @@
 // The heap asked for huge pages: all of it once the game starts, and the part it grows into
 // later once a scene is loaded. Only how memory is mapped changes, so the kernel's own account
 // of the mappings is what is checked.
+#include "engine/core/huge_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/core/huge_pages.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ TEST(HugePages, TheHeapIsAskedAtStartAndAgainAsItGrows) {
     EXPECT_GE(start.advised + 4 * kMB, start.heap);
     // The game allocating well past the first step: the heap grows into memory not asked yet.
     std::vector<std::unique_ptr<char[]>> blocks;
-    for (size_t total = 0; total < start.heap + 48 * kMB; total += 64 << 10) blocks.emplace_back(new char[64 << 10]);
+    for (size_t total = 0; total < start.heap + 48 * kMB; total += 64 << 10)
+        blocks.emplace_back(new char[64 << 10]);
     const td::huge_pages::HeapPages grown = td::huge_pages::Census();
     ASSERT_GT(grown.heap, start.heap);
     EXPECT_LT(grown.advised + 4 * kMB, grown.heap) << "the new part has not been asked";
