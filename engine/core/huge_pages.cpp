@@ -24,7 +24,6 @@ constexpr uintptr_t kHuge = uintptr_t(2) << 20;
 constexpr int kStep = 32 << 20;
 
 bool g_preferred = false;
-uintptr_t g_advisedEnd = 0;  // the heap below this was asked already
 
 // Reads the kernel's list of this process's mappings; `line` gets each line, `heap` whether
 // the mapping it belongs to is the heap.
@@ -72,13 +71,14 @@ void Prefer() {
 
 void Refresh() {
     if (!g_preferred) return;
+    // The whole heap each time: asking again for a part already asked is free, and a part the
+    // heap gave back and took again is asked anew.
     ForEachMapLine("/proc/self/maps", [](const char*, bool heap, uintptr_t b, uintptr_t e, bool mapping) {
         if (!mapping || !heap) return;
         // Whole huge pages only: the kernel maps nothing else huge.
-        const uintptr_t from = (std::max(b, g_advisedEnd) + kHuge - 1) & ~(kHuge - 1);
+        const uintptr_t from = (b + kHuge - 1) & ~(kHuge - 1);
         const uintptr_t to = e & ~(kHuge - 1);
-        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
-            g_advisedEnd = std::max(g_advisedEnd, to);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     });
 }
 

@@ -13,9 +13,8 @@ namespace td::huge_pages {
 // asked for huge pages. Does nothing where the system has none to give.
 void Prefer();
 
-// Asks for huge pages for the part of the heap the last call did not cover (the heap grew).
-// World::LoadSceneNow calls it, so a scene is built in memory already asked. Nothing before
-// Prefer.
+// Asks again for the heap as it is now, which may have grown since. World::LoadSceneNow calls
+// it, so a scene is built in memory already asked. Nothing before Prefer.
 void Refresh();
 
 // How the heap is mapped now, from the kernel's own account (all 0 where it cannot be told).
