@@ -405,20 +405,11 @@ void World::DestroyNow(GameObject* go, bool bury) {
     else owned.reset();
 }
 
-void World::Bury(std::unique_ptr<GameObject> root) {
-    // Once the graveyard is empty its storage is reused from the start.
-    if (m_graveyardHead == m_graveyard.size()) {
-        m_graveyard.clear();
-        m_graveyardHead = 0;
-    }
-    BuryRec(std::move(root));
-}
-
-void World::BuryRec(std::unique_ptr<GameObject> go) {
+void World::Bury(std::unique_ptr<GameObject> go) {
     // ~GameObject's order: the children in turn (each whole), then the components last to first,
     // then the object itself. The handle slots are freed in that order, so the handles made
     // afterwards are the ones they would have been.
-    for (auto& ch : go->m_children) BuryRec(std::move(ch));
+    for (auto& ch : go->m_children) Bury(std::move(ch));
     go->m_children.clear();
     for (auto it = go->m_components.rbegin(); it != go->m_components.rend(); ++it) {
         Object& c = **it;
@@ -438,6 +429,7 @@ void World::DrainGraveyard(size_t budget) {
         m_graveyard[m_graveyardHead++].reset();
         --budget;
     }
+    // Emptied: its storage is reused from the start.
     if (m_graveyardHead == m_graveyard.size() && m_graveyardHead > 0) {
         m_graveyard.clear();
         m_graveyardHead = 0;

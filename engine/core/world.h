@@ -170,8 +170,7 @@ private:
     // The rest of a torn-down hierarchy: its handles are released here, in the order its
     // destructors would release them, and its objects wait in the graveyard in the order they
     // would have been freed.
-    void Bury(std::unique_ptr<GameObject> root);
-    void BuryRec(std::unique_ptr<GameObject> go);
+    void Bury(std::unique_ptr<GameObject> go);
     // Frees up to `budget` buried objects, oldest first (all of them for SIZE_MAX).
     void DrainGraveyard(size_t budget);
     void TearDown(GameObject* go, bool wasActive);

@@ -123,12 +123,6 @@ inline BodyRecord* RecordOf(const btBroadphaseProxy* p) {
     return RecordOf(static_cast<const btCollisionObject*>(p->m_clientObject));
 }
 
-// Bullet's dynamics world without the motion prediction that only continuous collision
-// detection uses (it is off): Bullet would integrate every body three times a step otherwise.
-// It also lets static faces hold the upright bodies standing on them once the solver has run
-// (see box_face_algorithm.h), and does not integrate bodies left at rest by the solver and the
-// faces (a crowd standing or walked by hand): integrating no motion would only round their
-// rotation through a quaternion and back.
 // A box's bounds under a transform, bit for bit as btBoxShape::getAabb works them out (the
 // same products and sums in the same order), without the virtual calls.
 inline void BoxBounds(const btBoxShape& box, const btTransform& t, btVector3& lo, btVector3& hi) {
@@ -144,6 +138,12 @@ inline void BoxBounds(const btBoxShape& box, const btTransform& t, btVector3& lo
     hi = btVector3(c.x() + extent[0], c.y() + extent[1], c.z() + extent[2]);
 }
 
+// Bullet's dynamics world without the motion prediction that only continuous collision
+// detection uses (it is off): Bullet would integrate every body three times a step otherwise.
+// It also lets static faces hold the upright bodies standing on them once the solver has run
+// (see box_face_algorithm.h), and does not integrate bodies left at rest by the solver and the
+// faces (a crowd standing or walked by hand): integrating no motion would only round their
+// rotation through a quaternion and back.
 class SimulationWorld : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
